@@ -1,0 +1,22 @@
+// The build's outside addresses and names. The runner may override them (--set NAME=VALUE).
+#pragma once
+
+#include <string>
+
+namespace cake {
+
+struct BuildSettings {
+    std::string storePackageId = "com.sweetbakery.cakemaker";
+    std::string developerPageUrl = "https://play.google.com/store/apps/dev?id=sweetbakery";
+    std::string privacyPolicyUrl = "https://sweetbakery.example/privacy.html";
+    std::string hostActivityClass = "org.sweetbakery.cakegame.AppActivity";
+    std::string bigBannerMetaUrl;  // empty: the promotion requests fail quietly
+    std::string moreAppsMetaUrl;
+
+    // Sets one setting by name; false for an unknown name.
+    bool set(const std::string& name, const std::string& value);
+};
+
+BuildSettings& buildSettings();
+
+}  // namespace cake
