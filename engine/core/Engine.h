@@ -15,6 +15,7 @@ class EventDispatcher;
 class FileUtils;
 class HttpClient;
 class MainQueue;
+class Scheduler;
 class SettingsStore;
 class TextureCache;
 
@@ -39,6 +40,7 @@ public:
     SettingsStore& store();
     AudioEngine& audio();
     EventDispatcher& events();
+    Scheduler& scheduler();
     TextureCache& textures();
     HttpClient& http();
     MainQueue& mainQueue();

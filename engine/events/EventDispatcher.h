@@ -1,0 +1,44 @@
+// Delivers input to listeners in a fixed order: fixed priority < 0 (ascending), then listeners bound to
+// nodes from the top-most drawn node down, then fixed priority > 0 (ascending).
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "engine/events/Events.h"
+
+namespace stage {
+
+class EventDispatcher {
+public:
+    enum class TouchPhase { Began, Moved, Ended, Cancelled };
+
+    void addEventListenerWithSceneGraphPriority(std::shared_ptr<EventListener> listener, Node* node);
+    // Priority 0 is reserved for scene-graph listeners.
+    void addEventListenerWithFixedPriority(std::shared_ptr<EventListener> listener, int priority);
+    void removeEventListener(EventListener* listener);
+    void removeListenersForNode(Node* node);
+    // Every listener but the engine's own.
+    void removeAllEventListeners();
+    size_t listenerCount() const;
+
+    // Input is off during scene transitions.
+    void setEnabled(bool e) { enabled_ = e; }
+    bool isEnabled() const { return enabled_; }
+
+    void dispatchTouch(TouchPhase phase, Touch& touch);
+    void dispatchKeyReleased(KeyCode code);
+    void dispatchKeyPressed(KeyCode code);
+    void dispatchAcceleration(const Acceleration& acc);
+
+    void clear();
+
+private:
+    std::vector<std::shared_ptr<EventListener>> ordered(EventListener::Type type) const;
+    bool deliverable(const EventListener& l) const;
+
+    std::vector<std::shared_ptr<EventListener>> listeners_;
+    bool enabled_ = true;
+};
+
+}  // namespace stage
