@@ -1,0 +1,424 @@
+#include "engine/services/SettingsStore.h"
+
+#include <algorithm>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+#include <pugixml.hpp>
+
+namespace fs = std::filesystem;
+using stage::SettingsStore;
+
+namespace {
+
+std::string readBytes(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream os;
+    os << in.rdbuf();
+    return os.str();
+}
+
+void writeBytes(const fs::path& p, const std::string& bytes) {
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << bytes;
+}
+
+// Every name in the folder, to see what a write left behind.
+std::vector<std::string> listDir(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class SettingsStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/settings_store_test-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        root = tmpl;
+        dir = root / "shared_prefs";
+        file = dir / "settings.xml";
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add, ec);
+        fs::remove_all(root, ec);
+    }
+    fs::path root, dir, file;
+};
+
+// ---- exact round trip of hostile text -------------------------------------------------------------------
+
+struct Hostile {
+    const char* label;
+    std::string text;
+};
+
+std::vector<Hostile> hostileStrings() {
+    return {
+        {"empty", ""},
+        {"xml specials", "<a href=\"x\" b='y'>&amp; &lt; ]]> </a>"},
+        {"entity-looking text", "&#65; &#x41; &nbsp; &amp &; &#; &#xZZ; &#1114112;"},
+        {"leading and trailing spaces", "  both  "},
+        {"only spaces", "   "},
+        {"only a newline", "\n"},
+        {"line ends", "a\nb\r\nc\rd\n\n"},
+        {"tabs", "\tx\t\t"},
+        {"control characters", "\x01\x02\x08\x0b\x0c\x1b\x1f\x7f"},
+        {"C1 controls and BOM", "\xc2\x80\xc2\x9f\xef\xbb\xbf"},
+        {"multi-byte", "cr\xc3\xa8me br\xc3\xbbl\xc3\xa9" "e \xe2\x82\xac \xf0\x9f\x8e\x82 \xe4\xb8\xad"},
+        {"invalid bytes", "\xff\xfe\x80\xc0\xaf"},
+        {"truncated sequence at the end", "abc\xe2\x82"},
+        {"encoded surrogate", "\xed\xa0\x80\xed\xbf\xbf"},
+        {"above U+10FFFF", "\xf4\x90\x80\x80\xf8\x88\x80\x80\x80"},
+        {"non-characters U+FFFE U+FFFF", "\xef\xbf\xbe\xef\xbf\xbf"},
+        {"the code points used for raw bytes", "\xf4\x8f\xbe\x80\xf4\x8f\xbf\xbf\xf4\x8f\xbd\xbf"},
+        {"a raw byte next to those code points", "\xf4\x8f\xbf\xf4\x8f\xbf\xbf\xbf"},
+        {"NUL", std::string("a\0b\0", 4)},
+        {"very long", [] {
+             std::string s;
+             for (int i = 0; i < 20000; ++i) s += static_cast<char>(i % 256);
+             return s;
+         }()},
+    };
+}
+
+// What a strict XML 1.0 reader accepts as raw content: UTF-8 with no control character but tab and newline.
+bool rawContentIsXml(const std::string& s) {
+    for (size_t i = 0; i < s.size();) {
+        const auto b = static_cast<unsigned char>(s[i]);
+        if (b < 0x20 && b != '\n' && b != '\t') return false;
+        size_t n = b < 0x80 ? 1 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC2 ? 2 : 0;
+        if (n == 0 || i + n > s.size()) return false;
+        for (size_t k = 1; k < n; ++k)
+            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+        i += n;
+    }
+    return true;
+}
+
+TEST_F(SettingsStoreTest, HostileStringsRoundTripAsValuesAndKeys) {
+    for (const Hostile& h : hostileStrings()) {
+        SCOPED_TRACE(h.label);
+        fs::remove(file);
+        {
+            SettingsStore out(file.string());
+            out.setString("value", h.text);
+            out.setString(h.text + "#key", "under a hostile key");
+            out.setBool(h.text + "#bool", true);
+            ASSERT_TRUE(out.flush());
+        }
+        const std::string bytes = readBytes(file);
+        EXPECT_TRUE(rawContentIsXml(bytes));
+        pugi::xml_document doc;
+        EXPECT_TRUE(doc.load_string(bytes.c_str())) << "a standard reader must still parse the file";
+
+        SettingsStore in(file.string());
+        EXPECT_EQ(in.getString("value", "missing"), h.text);
+        EXPECT_EQ(in.getString(h.text + "#key", "missing"), "under a hostile key");
+        EXPECT_TRUE(in.getBool(h.text + "#bool", false));
+    }
+}
+
+// ---- file format shared with the host -------------------------------------------------------------------
+
+TEST_F(SettingsStoreTest, WritesTheHostPreferenceFormat) {
+    SettingsStore s(file.string());
+    s.setBool("soundState", false);
+    s.setInt("CakeSelection", 3);
+    s.setString("exitImagePath", "NULL");
+    s.setString("rules", "a<b & \"c\"\n");
+    ASSERT_TRUE(s.flush());
+    EXPECT_EQ(readBytes(file),
+              "<?xml version='1.0' encoding='utf-8' standalone='yes' ?>\n"
+              "<map>\n"
+              "    <boolean name=\"soundState\" value=\"false\" />\n"
+              "    <int name=\"CakeSelection\" value=\"3\" />\n"
+              "    <string name=\"exitImagePath\">NULL</string>\n"
+              "    <string name=\"rules\">a&lt;b &amp; &quot;c&quot;&#10;</string>\n"
+              "</map>\n");
+}
+
+const char* const kHostFile =
+    "<?xml version='1.0' encoding='utf-8' standalone='yes' ?>\n"
+    "<map>\n"
+    "    <long name=\"installTime\" value=\"1700000000123\" />\n"
+    "    <int name=\"useCase\" value=\"1\" />\n"
+    "    <float name=\"ratio\" value=\"0.75\" />\n"
+    "    <set name=\"seen\">\n"
+    "        <string>a&amp;b</string>\n"
+    "        <string>c</string>\n"
+    "    </set>\n"
+    "    <boolean name=\"BigBannerCross\" value=\"true\" />\n"
+    "    <null name=\"nothing\" />\n"
+    "    <string name=\"host &amp; key\">line&#10;two &#9;tab &lt;x&gt;</string>\n"
+    "    <string name=\"spaces\">   </string>\n"
+    "    <string name=\"cdata\"><![CDATA[<raw & text>]]></string>\n"
+    "    <string name=\"empty\" />\n"
+    "    <int name=\"notANumber\" value=\"12abc\" />\n"
+    "    <boolean name=\"single\" value='x\"y' />\n"
+    "</map>\n";
+
+TEST_F(SettingsStoreTest, ReadsWhatTheHostWroteAndKeepsWhatItDoesNotKnow) {
+    writeBytes(file, kHostFile);
+    SettingsStore s(file.string());
+    EXPECT_EQ(s.getInt("useCase", 2), 1);
+    EXPECT_TRUE(s.getBool("BigBannerCross", false));
+    EXPECT_EQ(s.getString("host & key"), "line\ntwo \ttab <x>");
+    EXPECT_EQ(s.getString("spaces"), "   ");
+    EXPECT_EQ(s.getString("cdata"), "<raw & text>");
+    EXPECT_EQ(s.getString("empty", "def"), "");
+    // Types the game has no reader for answer with the default.
+    EXPECT_EQ(s.getInt("installTime", -1), -1);
+    EXPECT_EQ(s.getInt("notANumber", -1), -1);
+    EXPECT_EQ(s.getString("seen", "def"), "def");
+    EXPECT_FALSE(s.dirty());
+
+    s.setInt("useCase", 2);
+    ASSERT_TRUE(s.flush());
+    const std::string written = readBytes(file);
+    for (const char* kept : {"    <long name=\"installTime\" value=\"1700000000123\" />\n",
+                             "    <float name=\"ratio\" value=\"0.75\" />\n",
+                             "    <set name=\"seen\">\n        <string>a&amp;b</string>\n"
+                             "        <string>c</string>\n    </set>\n",
+                             "    <null name=\"nothing\" />\n",
+                             "    <int name=\"notANumber\" value=\"12abc\" />\n",
+                             "    <boolean name=\"single\" value=\"x&quot;y\" />\n"})
+        EXPECT_NE(written.find(kept), std::string::npos) << "lost: " << kept << "in\n" << written;
+
+    SettingsStore again(file.string());
+    EXPECT_EQ(again.getInt("useCase", 0), 2);
+    EXPECT_EQ(again.getString("host & key"), "line\ntwo \ttab <x>");
+    EXPECT_EQ(again.getString("cdata"), "<raw & text>");
+    EXPECT_EQ(again.getString("spaces"), "   ");
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_string(written.c_str()));
+    EXPECT_STREQ(doc.child("map").find_child_by_attribute("name", "single").attribute("value").value(), "x\"y");
+}
+
+TEST_F(SettingsStoreTest, WrongTypeReadsGiveTheDefaultAndWritesReplaceTheType) {
+    writeBytes(file, kHostFile);
+    SettingsStore s(file.string());
+    s.setInt("k", 3);
+    EXPECT_TRUE(s.getBool("k", true));
+    EXPECT_FALSE(s.getBool("k", false));
+    EXPECT_EQ(s.getString("k", "d"), "d");
+    EXPECT_EQ(s.getInt("k", 0), 3);
+
+    s.setBool("k", true);
+    EXPECT_EQ(s.getInt("k", 7), 7);
+    EXPECT_TRUE(s.getBool("k", false));
+    s.setString("installTime", "now a string");  // replaces the host's <long>
+    ASSERT_TRUE(s.flush());
+
+    const std::string written = readBytes(file);
+    EXPECT_EQ(written.find("<int name=\"k\""), std::string::npos);
+    EXPECT_EQ(written.find("<long name=\"installTime\""), std::string::npos);
+    SettingsStore again(file.string());
+    EXPECT_TRUE(again.getBool("k", false));
+    EXPECT_EQ(again.getInt("k", 7), 7);
+    EXPECT_EQ(again.getString("installTime"), "now a string");
+}
+
+TEST_F(SettingsStoreTest, MissingFileReadsDefaultsAndIntsKeepTheirRange) {
+    SettingsStore s(file.string());
+    EXPECT_TRUE(s.getBool("soundState", true));
+    EXPECT_EQ(s.getInt("useCase", 2), 2);
+    EXPECT_EQ(s.getString("x", "d"), "d");
+    EXPECT_EQ(s.getInt("x"), 0);
+    EXPECT_FALSE(s.dirty());
+
+    s.setInt("min", INT32_MIN);
+    s.setInt("max", INT32_MAX);
+    ASSERT_TRUE(s.flush());  // also creates the missing shared_prefs folder
+    SettingsStore again(file.string());
+    EXPECT_EQ(again.getInt("min"), INT32_MIN);
+    EXPECT_EQ(again.getInt("max"), INT32_MAX);
+}
+
+// ---- when the file is written ---------------------------------------------------------------------------
+
+TEST_F(SettingsStoreTest, FlushWritesOnlyWhatChanged) {
+    SettingsStore s(file.string());
+    EXPECT_TRUE(s.flush());
+    EXPECT_FALSE(fs::exists(file)) << "nothing changed, nothing written";
+
+    s.setBool("touchState", true);
+    EXPECT_TRUE(s.dirty());
+    EXPECT_FALSE(fs::exists(file)) << "writes wait for flush";
+    ASSERT_TRUE(s.flush());
+    EXPECT_FALSE(s.dirty());
+    ASSERT_TRUE(fs::exists(file));
+
+    fs::remove(file);
+    s.setBool("touchState", true);  // the value it already has
+    EXPECT_FALSE(s.dirty());
+    EXPECT_TRUE(s.flush());
+    EXPECT_FALSE(fs::exists(file)) << "rewriting a stored value must not touch the disk";
+
+    s.setBool("touchState", false);
+    ASSERT_TRUE(s.flush());
+    EXPECT_FALSE(SettingsStore(file.string()).getBool("touchState", true));
+}
+
+TEST_F(SettingsStoreTest, ObserverSeesEveryWriteInOrder) {
+    SettingsStore s(file.string());
+    std::vector<std::pair<std::string, SettingsStore::Value>> seen;
+    s.setObserver([&](const std::string& k, const SettingsStore::Value& v) { seen.emplace_back(k, v); });
+    s.setBool("touchState", false);
+    s.setBool("touchState", false);
+    s.setInt("CakeSelection", 4);
+    s.setString("CakeSelection", "4");
+    s.setString("adImagePath", "NULL");
+    const std::vector<std::pair<std::string, SettingsStore::Value>> expected = {
+        {"touchState", false}, {"touchState", false}, {"CakeSelection", 4},
+        {"CakeSelection", std::string("4")}, {"adImagePath", std::string("NULL")}};
+    EXPECT_EQ(seen, expected);
+    EXPECT_STREQ(SettingsStore::typeName(seen[0].second), "bool");
+    EXPECT_STREQ(SettingsStore::typeName(seen[2].second), "int");
+    EXPECT_STREQ(SettingsStore::typeName(seen[3].second), "string");
+}
+
+// ---- atomic write ---------------------------------------------------------------------------------------
+
+// A failed write leaves the previous file byte for byte, no temporary file, and the changes pending.
+class FailedWriteTest : public SettingsStoreTest {
+protected:
+    void SetUp() override {
+        SettingsStoreTest::SetUp();
+        SettingsStore first(file.string());
+        first.setString("kept", "old value");
+        ASSERT_TRUE(first.flush());
+        before = readBytes(file);
+        store = std::make_unique<SettingsStore>(file.string());
+        store->setString("kept", std::string(64 * 1024, 'n'));  // larger than the old file
+    }
+    void expectOldFileIntact() {
+        EXPECT_EQ(readBytes(file), before);
+        EXPECT_EQ(listDir(dir), std::vector<std::string>{"settings.xml"});
+        EXPECT_TRUE(store->dirty());
+    }
+    void expectRetrySucceeds() {
+        ASSERT_TRUE(store->flush());
+        EXPECT_EQ(listDir(dir), std::vector<std::string>{"settings.xml"});
+        EXPECT_EQ(SettingsStore(file.string()).getString("kept"), std::string(64 * 1024, 'n'));
+    }
+    std::string before;
+    std::unique_ptr<SettingsStore> store;
+};
+
+TEST_F(FailedWriteTest, WriteCutShortPartWay) {
+    // The file size limit stops the temporary file after a few bytes, as a full disk would.
+    struct rlimit old {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = 100;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool ok = store->flush();
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_FALSE(ok);
+    expectOldFileIntact();
+    expectRetrySucceeds();
+}
+
+TEST_F(FailedWriteTest, TemporaryFileCannotBeCreated) {
+    // No descriptor left: the temporary file cannot be opened.
+    struct rlimit old {};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &old), 0);
+    const int probe = dup(0);
+    ASSERT_GE(probe, 0);
+    close(probe);
+    struct rlimit none = old;
+    none.rlim_cur = static_cast<rlim_t>(probe);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &none), 0);
+    const bool ok = store->flush();
+    setrlimit(RLIMIT_NOFILE, &old);
+
+    EXPECT_FALSE(ok);
+    expectOldFileIntact();
+    expectRetrySucceeds();
+}
+
+TEST_F(FailedWriteTest, ReadOnlyDirectory) {
+    fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec);
+    if (access(dir.c_str(), W_OK) == 0) GTEST_SKIP() << "permissions do not bind this user (root)";
+    EXPECT_FALSE(store->flush());
+    EXPECT_FALSE(store->flush()) << "failing again stays a failure";
+    fs::permissions(dir, fs::perms::owner_all);
+    expectOldFileIntact();
+    expectRetrySucceeds();
+}
+
+TEST_F(SettingsStoreTest, FolderThatCannotBeCreatedFailsTheFlush) {
+    writeBytes(root / "blocker", "a file where the folder should be");
+    SettingsStore s((root / "blocker" / "settings.xml").string());
+    s.setInt("a", 1);
+    EXPECT_FALSE(s.flush());
+    EXPECT_TRUE(s.dirty());
+}
+
+// ---- unreadable files -----------------------------------------------------------------------------------
+
+TEST_F(SettingsStoreTest, UnparseableFileIsSetAsideAndTheStoreStartsEmpty) {
+    std::string valid;
+    {
+        SettingsStore s(file.string());
+        for (int i = 0; i < 10; ++i) s.setInt("key" + std::to_string(i), i);
+        ASSERT_TRUE(s.flush());
+        valid = readBytes(file);
+    }
+    const std::vector<std::pair<const char*, std::string>> garbage = {
+        {"empty file", ""},
+        {"torn in the middle", valid.substr(0, valid.size() / 2)},
+        {"torn before </map>", valid.substr(0, valid.find("</map>"))},
+        {"not XML", "key0=0\nkey1=1\n"},
+        {"binary", std::string("\x89PNG\r\n\x1a\n\0\0\0", 11)},
+        {"another root element", "<?xml version='1.0' ?>\n<settings><int name=\"key0\" value=\"0\" /></settings>\n"},
+    };
+    int n = 0;
+    for (const auto& [label, bytes] : garbage) {
+        SCOPED_TRACE(label);
+        ++n;
+        writeBytes(file, bytes);
+        ::testing::internal::CaptureStderr();
+        SettingsStore s(file.string());
+        const std::string log = ::testing::internal::GetCapturedStderr();
+
+        EXPECT_EQ(s.getInt("key0", -1), -1);
+        EXPECT_FALSE(s.dirty());
+        EXPECT_FALSE(fs::exists(file));
+        const fs::path aside = dir / ("settings.xml.corrupt-" + std::to_string(n));
+        EXPECT_EQ(readBytes(aside), bytes) << "earlier set-aside files are never overwritten";
+        EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+        EXPECT_NE(log.find(file.string()), std::string::npos) << log;
+    }
+    SettingsStore fresh(file.string());
+    fresh.setInt("key0", 5);
+    ASSERT_TRUE(fresh.flush());
+    EXPECT_EQ(SettingsStore(file.string()).getInt("key0", -1), 5);
+}
+
+TEST_F(SettingsStoreTest, UnreadablePathIsSetAside) {
+    fs::create_directories(file);  // a folder where the file should be
+    SettingsStore s(file.string());
+    EXPECT_TRUE(fs::is_directory(dir / "settings.xml.corrupt-1"));
+    s.setBool("a", true);
+    ASSERT_TRUE(s.flush());
+    EXPECT_TRUE(SettingsStore(file.string()).getBool("a"));
+}
+
+}  // namespace
