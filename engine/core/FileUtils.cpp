@@ -1,0 +1,82 @@
+#include "engine/core/FileUtils.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "engine/base/Log.h"
+
+namespace stage {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string join(const std::string& dir, const std::string& name) {
+    if (dir.empty()) return name;
+    if (name.empty()) return dir;
+    if (name.front() == '/') return name;
+    return dir.back() == '/' ? dir + name : dir + '/' + name;
+}
+
+bool isRegularFile(const std::string& path) {
+    std::error_code ec;
+    return fs::is_regular_file(path, ec);
+}
+
+}  // namespace
+
+FileUtils::FileUtils(std::string assetRoot, std::string writableDir) : assetRoot_(std::move(assetRoot)) {
+    std::error_code ec;
+    fs::path dir = fs::absolute(writableDir.empty() ? fs::path(".") : fs::path(writableDir), ec);
+    dir = dir.lexically_normal();
+    fs::create_directories(dir, ec);
+    if (ec) STAGE_LOGE("FileUtils", "cannot create writable directory %s: %s", dir.c_str(), ec.message().c_str());
+    writablePath_ = dir.string();
+    if (writablePath_.empty() || writablePath_.back() != '/') writablePath_ += '/';
+}
+
+void FileUtils::addSearchPath(const std::string& dir) { searchPaths_.push_back(dir); }
+
+const std::vector<std::string>& FileUtils::searchPaths() const { return searchPaths_; }
+
+std::string FileUtils::fullPathFor(const std::string& name) const {
+    if (name.empty()) return "";
+    if (name.front() == '/') return isRegularFile(name) ? name : "";
+    for (const std::string& dir : searchPaths_) {
+        // An absolute search path stands on its own; a relative one lies below the asset root.
+        const std::string candidate = join(join(assetRoot_, dir), name);
+        if (isRegularFile(candidate)) return candidate;
+    }
+    const std::string candidate = join(assetRoot_, name);
+    return isRegularFile(candidate) ? candidate : "";
+}
+
+bool FileUtils::isFileExist(const std::string& name) const { return !fullPathFor(name).empty(); }
+
+std::optional<std::string> FileUtils::readFile(const std::string& name) const {
+    const std::string path = fullPathFor(name);
+    if (path.empty()) return std::nullopt;
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) {
+        STAGE_LOGE("FileUtils", "cannot open %s", path.c_str());
+        return std::nullopt;
+    }
+    std::string data;
+    char buf[65536];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) data.append(buf, n);
+    const bool failed = std::ferror(f);
+    std::fclose(f);
+    if (failed) {
+        STAGE_LOGE("FileUtils", "cannot read %s", path.c_str());
+        return std::nullopt;
+    }
+    return data;
+}
+
+std::string FileUtils::writablePath() const { return writablePath_; }
+
+const std::string& FileUtils::assetRoot() const { return assetRoot_; }
+
+}  // namespace stage

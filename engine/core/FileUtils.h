@@ -1,0 +1,32 @@
+// Finds asset files through ordered search paths below the asset root, and owns the writable directory.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace stage {
+
+class FileUtils {
+public:
+    FileUtils(std::string assetRoot, std::string writableDir);  // writableDir is created if missing
+
+    void addSearchPath(const std::string& dir);                 // appended after those already present
+    const std::vector<std::string>& searchPaths() const;
+
+    // A relative name is looked for under each search path in order (root/path/name), then under the root;
+    // an absolute name is taken as it is. "" when no regular file is found (callers log).
+    std::string fullPathFor(const std::string& name) const;
+    bool isFileExist(const std::string& name) const;
+    std::optional<std::string> readFile(const std::string& name) const;  // the bytes; nullopt if missing
+
+    std::string writablePath() const;  // absolute, ends with '/'
+    const std::string& assetRoot() const;
+
+private:
+    std::string assetRoot_;
+    std::string writablePath_;
+    std::vector<std::string> searchPaths_;
+};
+
+}  // namespace stage

@@ -1,0 +1,109 @@
+#include "engine/core/FileUtils.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+using stage::FileUtils;
+
+namespace {
+
+class FileUtilsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/file_utils_test-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        base = tmpl;
+        assets = (base / "assets").string();
+        // "x.png" exists in both search paths and in the root; "y.png" only in b; "z.png" only in the root.
+        for (const char* rel : {"a/x.png", "b/x.png", "b/y.png", "x.png", "z.png", "sounds/s.mp3"}) put(rel, rel);
+        fs::create_directories(base / "assets" / "a" / "dir.png");
+    }
+    void TearDown() override { fs::remove_all(base); }
+    void put(const std::string& rel, const std::string& content) {
+        const fs::path p = base / "assets" / rel;
+        fs::create_directories(p.parent_path());
+        std::ofstream(p, std::ios::binary) << content;
+    }
+    fs::path base;
+    std::string assets;
+};
+
+TEST_F(FileUtilsTest, SearchPathsInOrderThenTheRoot) {
+    FileUtils f(assets, (base / "data").string());
+    f.addSearchPath("a");
+    f.addSearchPath("b/");
+    EXPECT_EQ(f.searchPaths(), (std::vector<std::string>{"a", "b/"}));
+
+    struct Case {
+        const char* name;
+        const char* foundIn;  // "" when it must not be found
+    } cases[] = {
+        {"x.png", "a/x.png"},        // first search path wins over the second and the root
+        {"y.png", "b/y.png"},        // second search path
+        {"z.png", "z.png"},          // fallback to the root
+        {"sounds/s.mp3", "sounds/s.mp3"},
+        {"missing.png", ""},
+        {"dir.png", ""},             // a folder is not a file
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string expected = *c.foundIn ? assets + "/" + c.foundIn : "";
+        EXPECT_EQ(f.fullPathFor(c.name), expected);
+        EXPECT_EQ(f.isFileExist(c.name), !expected.empty());
+        const auto bytes = f.readFile(c.name);
+        ASSERT_EQ(bytes.has_value(), !expected.empty());
+        if (bytes) {
+            EXPECT_EQ(*bytes, c.foundIn);
+        }
+    }
+}
+
+TEST_F(FileUtilsTest, LaterSearchPathsComeAfterEarlierOnes) {
+    FileUtils f(assets, (base / "data").string());
+    EXPECT_EQ(f.fullPathFor("x.png"), assets + "/x.png");
+    f.addSearchPath("b");
+    EXPECT_EQ(f.fullPathFor("x.png"), assets + "/b/x.png");
+    f.addSearchPath("a");
+    EXPECT_EQ(f.fullPathFor("x.png"), assets + "/b/x.png");
+}
+
+TEST_F(FileUtilsTest, AbsoluteNamesAndSearchPathsAreTakenAsTheyAre) {
+    FileUtils f(assets, (base / "data").string());
+    const std::string outside = (base / "outside.txt").string();
+    std::ofstream(outside) << "outside";
+    EXPECT_EQ(f.fullPathFor(outside), outside);
+    EXPECT_EQ(f.readFile(outside), "outside");
+    EXPECT_EQ(f.fullPathFor((base / "nope.txt").string()), "");
+    EXPECT_EQ(f.readFile((base / "nope.txt").string()), std::nullopt);
+
+    f.addSearchPath((base / "assets" / "b").string());
+    EXPECT_EQ(f.fullPathFor("y.png"), assets + "/b/y.png");
+}
+
+TEST_F(FileUtilsTest, ReadFileReturnsTheExactBytes) {
+    const std::string binary("\x89PNG\r\n\x1a\n\0\0\xff", 11);
+    put("bin.png", binary);
+    FileUtils f(assets, (base / "data").string());
+    EXPECT_EQ(f.readFile("bin.png"), binary);
+}
+
+TEST_F(FileUtilsTest, WritablePathIsCreatedAbsoluteAndEndsWithASlash) {
+    FileUtils nested(assets, (base / "data" / "deeper").string());
+    EXPECT_EQ(nested.writablePath(), (base / "data" / "deeper").string() + "/");
+    EXPECT_TRUE(fs::is_directory(base / "data" / "deeper"));
+    EXPECT_EQ(nested.assetRoot(), assets);
+
+    const fs::path cwd = fs::current_path();
+    fs::current_path(base);
+    FileUtils relative(assets, "rel/");
+    fs::current_path(cwd);
+    EXPECT_EQ(relative.writablePath(), base.string() + "/rel/");
+    EXPECT_TRUE(fs::is_directory(base / "rel"));
+}
+
+}  // namespace
