@@ -1,0 +1,65 @@
+#include "engine/services/AudioEngine.h"
+
+#include <cmath>
+
+#include "engine/backends/headless/HeadlessAudio.h"
+#include "engine/base/Log.h"
+#include "engine/base/Trace.h"
+#include "engine/core/FileUtils.h"
+
+namespace stage {
+
+namespace {
+constexpr const char* kTag = "AudioEngine";
+}
+
+AudioEngine::AudioEngine(const FileUtils& files, std::unique_ptr<AudioBackend> backend)
+    : files_(files), backend_(backend ? std::move(backend) : std::make_unique<HeadlessAudio>()) {}
+
+void AudioEngine::playBackgroundMusic(const std::string& file, bool loop) {
+    trace::emit("music", {{"file", file}, {"loop", loop}});
+    const std::string path = files_.fullPathFor(file);
+    if (path.empty()) {
+        STAGE_LOGW(kTag, "music file not found: %s", file.c_str());
+        return;
+    }
+    backend_->playMusic(path, loop);
+}
+
+void AudioEngine::stopBackgroundMusic(bool /*releaseData*/) { backend_->stopMusic(); }
+
+bool AudioEngine::isBackgroundMusicPlaying() const { return backend_->musicPlaying(); }
+
+void AudioEngine::setBackgroundMusicVolume(float v) {
+    musicVolume_ = std::isnan(v) ? 0.0f : std::fmin(std::fmax(v, 0.0f), 1.0f);
+    trace::emit("music_volume", {{"value", musicVolume_}});
+    backend_->setMusicVolume(musicVolume_);
+}
+
+float AudioEngine::backgroundMusicVolume() const { return musicVolume_; }
+
+unsigned AudioEngine::playEffect(const std::string& file, bool loop, float pitch, float pan, float gain) {
+    if (++lastId_ == 0) ++lastId_;  // 0 means "no effect" to callers
+    const unsigned id = lastId_;
+    trace::emit("effect", {{"file", file}, {"loop", loop}, {"id", id}});
+    const std::string path = files_.fullPathFor(file);
+    if (path.empty()) {
+        STAGE_LOGW(kTag, "effect file not found: %s", file.c_str());
+        return id;
+    }
+    backend_->playEffect(id, path, loop, pitch, pan, gain);
+    return id;
+}
+
+void AudioEngine::pauseEffect(unsigned id) { backend_->pauseEffect(id); }
+void AudioEngine::resumeEffect(unsigned id) { backend_->resumeEffect(id); }
+void AudioEngine::stopEffect(unsigned id) { backend_->stopEffect(id); }
+
+void AudioEngine::stopAllEffects() {
+    trace::emit("effect_stop_all");
+    backend_->stopAllEffects();
+}
+
+AudioBackend& AudioEngine::backend() { return *backend_; }
+
+}  // namespace stage

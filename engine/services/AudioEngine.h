@@ -1,0 +1,54 @@
+// The audio front every caller uses: one background track with a volume, effects by id. It resolves file
+// names through FileUtils, reports each request to the trace and hands the sound to a backend.
+#pragma once
+
+#include <memory>
+#include <string>
+
+namespace stage {
+
+class FileUtils;
+
+class AudioBackend {
+public:
+    virtual ~AudioBackend() = default;
+    virtual void playMusic(const std::string& fullPath, bool loop) = 0;  // replaces the current track
+    virtual void stopMusic() = 0;
+    virtual bool musicPlaying() const = 0;
+    virtual void setMusicVolume(float v) = 0;                            // 0..1
+    // false when the sound could not be started
+    virtual bool playEffect(unsigned id, const std::string& fullPath, bool loop, float pitch, float pan,
+                            float gain) = 0;
+    virtual void pauseEffect(unsigned id) = 0;
+    virtual void resumeEffect(unsigned id) = 0;
+    virtual void stopEffect(unsigned id) = 0;
+    virtual void stopAllEffects() = 0;
+};
+
+class AudioEngine {
+public:
+    AudioEngine(const FileUtils& files, std::unique_ptr<AudioBackend> backend);  // null backend: headless
+
+    void playBackgroundMusic(const std::string& file, bool loop);  // trace "music"
+    void stopBackgroundMusic(bool releaseData = false);
+    bool isBackgroundMusicPlaying() const;
+    void setBackgroundMusicVolume(float v);                         // clamped to 0..1; trace "music_volume"
+    float backgroundMusicVolume() const;
+
+    // Trace "effect". Returns a fresh id (never 0) even when the file is missing and nothing plays.
+    unsigned playEffect(const std::string& file, bool loop = false, float pitch = 1, float pan = 0, float gain = 1);
+    void pauseEffect(unsigned id);
+    void resumeEffect(unsigned id);
+    void stopEffect(unsigned id);
+    void stopAllEffects();                                          // trace "effect_stop_all"
+
+    AudioBackend& backend();
+
+private:
+    const FileUtils& files_;
+    std::unique_ptr<AudioBackend> backend_;
+    float musicVolume_ = 1.0f;
+    unsigned lastId_ = 0;
+};
+
+}  // namespace stage
