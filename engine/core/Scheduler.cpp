@@ -39,6 +39,13 @@ size_t Scheduler::actionCount(const Node* target) const {
         std::count_if(actions_.begin(), actions_.end(), [&](const Entry& e) { return e.target == target && !e.dead; }));
 }
 
+std::vector<Action*> Scheduler::actionsOf(const Node* target) const {
+    std::vector<Action*> out;
+    for (const auto& e : actions_)
+        if (e.target == target && !e.dead) out.push_back(e.action.get());
+    return out;
+}
+
 void Scheduler::addUpdate(Node* target) {
     if (std::find(updates_.begin(), updates_.end(), target) == updates_.end()) updates_.push_back(target);
 }

@@ -16,6 +16,7 @@ public:
     void removeAction(Action* action);
     void removeAllActions(Node* target);
     size_t actionCount(const Node* target) const;
+    std::vector<Action*> actionsOf(const Node* target) const;
 
     void addUpdate(Node* target);
     void removeUpdate(Node* target);

@@ -1,1 +1,86 @@
-int main() { return 0; }
+// cakegame: play the game in a window, run scripts headless, and check an asset pack.
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "tools/cakegame/Commands.h"
+
+namespace {
+
+const char* kUsage =
+    "usage: cakegame COMMAND [OPTIONS]\n"
+    "\n"
+    "commands:\n"
+    "  play                 open a window and play\n"
+    "  run SCRIPT           run a script headless and deterministic ('-' reads standard input)\n"
+    "  demo [--out DIR]     play every activity headless, writing screenshots and the trace to DIR\n"
+    "  monkey [--seed N] [--events N]   random touches, drags and back keys; fails on a crash\n"
+    "  check-assets [DIR]   list every missing file, node and animation of an asset pack\n"
+    "\n"
+    "options of play, run, demo and monkey:\n"
+    "  --assets DIR         the asset pack (default: the bundled one)\n"
+    "  --data DIR           the writable folder (default: per-user for play, a fresh temporary one otherwise)\n"
+    "  --screen WxH         the screen size in pixels (default 960x640)\n"
+    "  --trace FILE         write the trace as JSON Lines ('-' for standard output)\n"
+    "  --set NAME=VALUE     override a build setting: storePackageId, developerPageUrl, privacyPolicyUrl,\n"
+    "                       hostActivityClass, bigBannerMetaUrl, moreAppsMetaUrl\n"
+    "  --verbose            show the engine's and the game's log lines on standard error\n"
+    "\n"
+    "'cakegame run --help' describes the script language.\n";
+
+const char* kRunUsage =
+    "usage: cakegame run SCRIPT [OPTIONS]\n"
+    "\n"
+    "Runs the game headless at 30 frames per second of game time, as fast as the machine goes. The launch\n"
+    "happens at frame 0; then each script line runs in order ('#' starts a comment):\n"
+    "  wait S | frames N            advance round(S x 30) frames / N frames\n"
+    "  tap X Y                      touch began and ended at design point (X, Y), origin bottom left\n"
+    "  down X Y | move X Y | up X Y | cancel X Y    one phase of touch 0\n"
+    "  drag X1 Y1 X2 Y2 [S]         down, one move per frame along the line for S seconds (0.5), up\n"
+    "  tap-node PATH | drag-node PATH PATH2 [S]     the same at the centre of a node's box; PATH is names\n"
+    "                               joined by '/', the first found depth-first in the running scene\n"
+    "  back | key CODE              key released (back is code 6)\n"
+    "  background | foreground      the host's lifecycle calls\n"
+    "  accel X Y Z                  an accelerometer reading\n"
+    "  net-wait [S]                 wait in real time (up to S s, default 10) for requests and downloads\n"
+    "  shot FILE                    the current frame as a PNG of the screen's size\n"
+    "  dump FILE                    the running scene graph as JSON\n"
+    "\n"
+    "Exit status: 0, 2 for a bad script or option (the message names the line), or the game's own status\n"
+    "when the game ends the process. Options: see 'cakegame --help'.\n";
+
+bool isHelp(const char* a) { return std::strcmp(a, "--help") == 0 || std::strcmp(a, "-h") == 0; }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2 || isHelp(argv[1])) {
+        std::fputs(kUsage, argc < 2 ? stderr : stdout);
+        return argc < 2 ? 2 : 0;
+    }
+    std::string cmd = argv[1];
+    for (int i = 2; i < argc; ++i) {
+        if (isHelp(argv[i])) {
+            std::fputs(cmd == "run" ? kRunUsage : kUsage, stdout);
+            return 0;
+        }
+    }
+    std::string error;
+    if (cmd == "check-assets") {
+        return cakegame::checkAssetsCommand(argc > 2 ? argv[2] : "");
+    }
+    auto options = cakegame::parseOptions(argc, argv, 2, error);
+    if (!options) {
+        std::fprintf(stderr, "cakegame %s: %s\n\n%s", cmd.c_str(), error.c_str(), cmd == "run" ? kRunUsage : kUsage);
+        return 2;
+    }
+    if (cmd == "run") return cakegame::runCommand(*options);
+    if (cmd == "play") return cakegame::playCommand(*options);
+    if (cmd == "demo") return cakegame::demoCommand(*options);
+    if (cmd == "monkey") return cakegame::monkeyCommand(*options);
+    std::fprintf(stderr, "cakegame: unknown command '%s'\n\n%s", cmd.c_str(), kUsage);
+    return 2;
+}

@@ -1,0 +1,28 @@
+#include "engine/core/Process.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "engine/base/Trace.h"
+#include "engine/core/Engine.h"
+#include "engine/services/SettingsStore.h"
+
+namespace stage {
+
+namespace {
+std::function<void(int)> g_ender;
+}
+
+void setProcessEnder(std::function<void(int)> ender) { g_ender = std::move(ender); }
+
+void terminateProcess(int code) {
+    trace::emit("exit", {{"code", code}});
+    if (Engine::running()) Engine::get().store().flush();
+    if (g_ender) g_ender(code);
+    std::fflush(nullptr);
+    _exit(code);
+}
+
+}  // namespace stage

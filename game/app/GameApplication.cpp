@@ -1,0 +1,76 @@
+#include "game/app/GameApplication.h"
+
+#include "engine/base/Log.h"
+#include "engine/core/Director.h"
+#include "engine/core/Engine.h"
+#include "engine/core/FileUtils.h"
+#include "engine/core/NativeEntry.h"
+#include "engine/core/View.h"
+#include "game/common/Keys.h"
+#include "game/screens/Splash.h"
+
+namespace cake {
+
+using namespace stage;
+
+namespace {
+constexpr Size kDesignResolution(960, 640);
+}
+
+std::unique_ptr<GameApplication>& applicationHolder() {
+    static std::unique_ptr<GameApplication> holder;
+    return holder;
+}
+
+GameApplication::~GameApplication() = default;
+
+void GameApplication::initGLContextAttrs() {
+    GLContextAttrs attrs;
+    attrs.red = 8;
+    attrs.green = 8;
+    attrs.blue = 8;
+    attrs.alpha = 8;
+    attrs.depth = 24;
+    attrs.stencil = 8;
+    attrs.multisampling = 0;
+    View::setGLContextAttrs(attrs);
+}
+
+bool GameApplication::applicationDidFinishLaunching() {
+    Engine& engine = Engine::get();
+    Director& director = engine.director();
+    if (!director.openGLView()) {
+        const EngineConfig& c = engine.config();
+        director.setOpenGLView(std::make_unique<View>(
+            "thisGame", Size(static_cast<float>(c.screenWidth), static_cast<float>(c.screenHeight))));
+    }
+    director.setDisplayStats(false);
+    director.setAnimationInterval(1.0f / 30);
+    director.openGLView()->setDesignResolutionSize(kDesignResolution.width, kDesignResolution.height,
+                                                   ResolutionPolicy::ExactFit);
+    for (const char* dir : {"Armatures", "misc", "scenes", "sounds", "starsPop", "promotion"})
+        engine.files().addSearchPath(dir);
+
+    auto scene = Splash::createScene();
+
+    write(keys::downloadBigBanner, false);
+    write(keys::downloadmoreapps, false);
+    write(keys::dDone, false);
+    write(keys::exitVisible, false);
+
+    director.runWithScene(scene);
+    return true;
+}
+
+void GameApplication::applicationDidEnterBackground() { Engine::get().director().stopAnimation(); }
+
+void GameApplication::applicationWillEnterForeground() { Engine::get().director().startAnimation(); }
+
+}  // namespace cake
+
+extern "C" void stage_android_app_init(JNIEnv*) {
+    STAGE_LOGD("main", "native entry: creating the application");
+    auto& holder = cake::applicationHolder();
+    holder = std::make_unique<cake::GameApplication>();
+    if (stage::Engine::running()) stage::Engine::get().atShutdown([] { cake::applicationHolder().reset(); });
+}

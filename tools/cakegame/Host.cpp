@@ -1,0 +1,164 @@
+#include "tools/cakegame/Host.h"
+
+#include <chrono>
+#include <filesystem>
+
+#include "engine/base/Log.h"
+#include "engine/base/Trace.h"
+#include "engine/core/Application.h"
+#include "engine/core/Director.h"
+#include "engine/core/Engine.h"
+#include "engine/core/MainQueue.h"
+#include "engine/core/NativeEntry.h"
+#include "engine/scene/Scene.h"
+#include "engine/services/SettingsStore.h"
+#include "game/common/BuildSettings.h"
+
+namespace cakegame {
+
+using namespace stage;
+
+Host::Host(Options options, bool window) : options_(std::move(options)), window_(window) {}
+
+Host::~Host() {
+    Engine::shutdown();
+    trace::setSink({});
+    if (trace_ && closeTrace_) std::fclose(trace_);
+    else if (trace_) std::fflush(trace_);
+}
+
+bool Host::launch(std::string& error) {
+    setLogQuiet(!options_.verbose);
+    if (options_.assets.empty()) options_.assets = CAKE_ASSET_DIR;
+    if (!std::filesystem::is_directory(options_.assets)) {
+        error = "asset folder not found: " + options_.assets;
+        return false;
+    }
+    if (options_.data.empty()) {
+        options_.data = defaultDataDir(window_);
+        ownsData_ = !window_;
+    }
+    for (auto& [name, value] : options_.settings) cake::buildSettings().set(name, value);
+
+    if (options_.trace == "-") {
+        trace_ = stdout;
+    } else if (!options_.trace.empty()) {
+        trace_ = std::fopen(options_.trace.c_str(), "w");
+        if (!trace_) {
+            error = "cannot write the trace file " + options_.trace;
+            return false;
+        }
+        closeTrace_ = true;
+    }
+    if (trace_) {
+        std::FILE* out = trace_;
+        trace::setSink([out](const std::string& line) {
+            std::fwrite(line.data(), 1, line.size(), out);
+            std::fputc('\n', out);
+        });
+    }
+    trace::setClock(0, 0);
+
+    EngineConfig config;
+    config.assetRoot = options_.assets;
+    config.writableDir = options_.data;
+    config.screenWidth = options_.screenW;
+    config.screenHeight = options_.screenH;
+    config.window = window_;
+    Engine::start(config);
+    Engine::get().store().setObserver([](const std::string& key, const SettingsStore::Value& v) {
+        trace::Fields f{{"key", key}};
+        if (auto b = std::get_if<bool>(&v)) f["type"] = "bool", f["value"] = *b;
+        else if (auto i = std::get_if<int>(&v)) f["type"] = "int", f["value"] = *i;
+        else f["type"] = "string", f["value"] = std::get<std::string>(v);
+        trace::emit("store", f);
+    });
+
+    // As the device does: the library-load hook, then the surface attributes, then the launch.
+    stage_android_app_init(nullptr);
+    Application* app = Application::getInstance();
+    if (!app) {
+        error = "the game created no application";
+        return false;
+    }
+    app->initGLContextAttrs();
+    if (!app->applicationDidFinishLaunching()) {
+        error = "the game's launch failed";
+        return false;
+    }
+    return true;
+}
+
+void Host::frames(int n) {
+    Director& d = Engine::get().director();
+    for (int i = 0; i < n; ++i) d.mainLoop();
+}
+
+void Host::touch(EventDispatcher::TouchPhase phase, Vec2 design) {
+    Vec2 view = Engine::get().director().convertToUI(design);
+    if (phase == EventDispatcher::TouchPhase::Began || !touch_) touch_ = std::make_unique<Touch>(0, view);
+    else touch_->moveTo(view);
+    Engine::get().events().dispatchTouch(phase, *touch_);
+    if (phase == EventDispatcher::TouchPhase::Ended || phase == EventDispatcher::TouchPhase::Cancelled)
+        touch_.reset();
+}
+
+void Host::key(int code) { Engine::get().events().dispatchKeyReleased(static_cast<KeyCode>(code)); }
+
+void Host::background() {
+    trace::emit("lifecycle", {{"state", "background"}});
+    if (Application* app = Application::getInstance()) app->applicationDidEnterBackground();
+    Engine::get().store().flush();
+}
+
+void Host::foreground() {
+    trace::emit("lifecycle", {{"state", "foreground"}});
+    if (Application* app = Application::getInstance()) app->applicationWillEnterForeground();
+}
+
+void Host::accel(double x, double y, double z) {
+    Acceleration a{x, y, z, Engine::get().director().gameTime()};
+    Engine::get().events().dispatchAcceleration(a);
+}
+
+bool Host::netWait(double seconds) {
+    auto ms = std::chrono::milliseconds(static_cast<long long>(seconds * 1000));
+    return mainQueue().waitIdle(ms);
+}
+
+namespace {
+Node* findDepthFirst(Node* n, const std::string& name) {
+    for (const auto& c : n->children()) {
+        if (c->name() == name) return c.get();
+        if (Node* f = findDepthFirst(c.get(), name)) return f;
+    }
+    return nullptr;
+}
+}  // namespace
+
+Node* Host::findNode(const std::string& path) const {
+    Node* scene = Engine::get().director().runningScene();
+    if (!scene || path.empty()) return nullptr;
+    size_t start = 0;
+    Node* n = nullptr;
+    while (start <= path.size()) {
+        size_t slash = path.find('/', start);
+        if (slash == std::string::npos) slash = path.size();
+        std::string name = path.substr(start, slash - start);
+        if (name.empty()) return nullptr;
+        n = n ? n->getChildByName(name) : findDepthFirst(scene, name);
+        if (!n) return nullptr;
+        start = slash + 1;
+        if (slash == path.size()) break;
+    }
+    return n;
+}
+
+Vec2 Host::worldCentre(const Node& node) {
+    Size s = node.contentSize();
+    return node.nodeToWorldTransform().applyToRect(Rect(0, 0, s.width, s.height)).center();
+}
+
+void Host::traceExit(int code) { trace::emit("exit", {{"code", code}}); }
+
+}  // namespace cakegame

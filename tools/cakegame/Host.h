@@ -1,0 +1,56 @@
+// Plays the host's part: starts the engine, loads the game through its native entry, launches it and
+// delivers input and lifecycle calls, as the Java activity does on a device.
+#pragma once
+
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "engine/base/Geometry.h"
+#include "engine/events/EventDispatcher.h"
+#include "tools/cakegame/Options.h"
+
+namespace stage {
+class Node;
+}
+
+namespace cakegame {
+
+class Host {
+public:
+    explicit Host(Options options, bool window = false);
+    ~Host();
+    Host(const Host&) = delete;
+    Host& operator=(const Host&) = delete;
+
+    // Engine, native entry, surface attributes, launch handler: frame 0.
+    bool launch(std::string& error);
+
+    void frames(int n);
+    void touch(stage::EventDispatcher::TouchPhase phase, stage::Vec2 design);
+    void key(int code);
+    void background();
+    void foreground();
+    void accel(double x, double y, double z);
+    bool netWait(double seconds);
+
+    // PATH: names joined by "/", the first found depth-first in the running scene.
+    stage::Node* findNode(const std::string& path) const;
+    // Centre of a node's box in design (world) coordinates.
+    static stage::Vec2 worldCentre(const stage::Node& node);
+
+    const Options& options() const { return options_; }
+    bool ownsDataDir() const { return ownsData_; }
+    void traceExit(int code);
+
+private:
+    Options options_;
+    bool window_;
+    bool ownsData_ = false;
+    std::FILE* trace_ = nullptr;
+    bool closeTrace_ = false;
+    std::unique_ptr<stage::Touch> touch_;
+};
+
+}  // namespace cakegame
