@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# One-step set-up on Debian 12: installs the packages the game needs, configures, builds, then plays or tests.
+#   ./build.sh play [cakegame play options]   build (release) and start the game
+#   ./build.sh test                           build (debug) and run the whole test suite
+#   ./build.sh asan                           build with AddressSanitizer + UBSan and run the tests
+#   ./build.sh bench                          build (release) and run the benchmarks
+set -euo pipefail
+cd "$(dirname "$0")"
+
+PACKAGES=(build-essential cmake ninja-build pkg-config
+          libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev libcurl4-openssl-dev
+          nlohmann-json3-dev libpugixml-dev libcpp-httplib-dev libgtest-dev libgmock-dev libbenchmark-dev
+          openjdk-17-jdk-headless)
+
+install_packages() {
+  local missing=()
+  for p in "${PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "build.sh: installing ${missing[*]}"
+  local sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
+}
+
+build() {
+  local preset=$1
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset" -j "$(nproc)"
+}
+
+cmd=${1:-}
+[ $# -gt 0 ] && shift
+case "$cmd" in
+  play)
+    install_packages
+    build release
+    exec ./build/release/cakegame play "$@"
+    ;;
+  test)
+    install_packages
+    build debug
+    ctest --preset debug -j "$(nproc)"
+    ;;
+  asan)
+    install_packages
+    build asan
+    ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 ctest --preset asan -j "$(nproc)"
+    ;;
+  bench)
+    install_packages
+    build release
+    ./build/release/cake_bench "$@"
+    ;;
+  *)
+    echo "usage: ./build.sh play|test|asan|bench" >&2
+    exit 2
+    ;;
+esac
