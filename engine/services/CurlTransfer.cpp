@@ -79,7 +79,9 @@ TransferResult transfer(const std::string& url, const TransferOptions& options, 
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, onProgress);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &ctx);
-    if (options.connectTimeoutSeconds > 0) curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, options.connectTimeoutSeconds);
+    if (options.connectTimeoutSeconds > 0) {
+        curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, options.connectTimeoutSeconds);
+    }
 
     CURLcode code = curl_easy_perform(curl);
     result.curlCode = static_cast<int>(code);

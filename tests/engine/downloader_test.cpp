@@ -187,7 +187,8 @@ TEST_F(DownloaderTest, AHandlerMayReplaceItsOwnSlot) {
 
 TEST_F(DownloaderTest, TracesCreationAndDelivery) {
     std::vector<nlohmann::ordered_json> events;
-    stage::trace::setSink([&events](const std::string& line) { events.push_back(nlohmann::ordered_json::parse(line)); });
+    stage::trace::setSink(
+        [&events](const std::string& line) { events.push_back(nlohmann::ordered_json::parse(line)); });
     downloader->createDownloadFileTask(server.url("/pic.jpg"), dir.file("pic.jpg"));
     ASSERT_EQ(events.size(), 1u);
     ASSERT_TRUE(queue.waitIdle(kIdle));

@@ -16,7 +16,12 @@ constexpr const char* kHost = "127.0.0.1";
 constexpr auto kStallCap = std::chrono::seconds(30);  // a forgotten release() still ends
 }  // namespace
 
-LoopbackServer::LoopbackServer() = default;
+LoopbackServer::LoopbackServer() {
+    // Enough handler threads for stalled requests of two clients, whatever the machine's core count.
+    server_.new_task_queue = [] { return new httplib::ThreadPool(16); };
+    // Bound (and listening) from the start, so url() is valid while routes are still being added.
+    port_ = server_.bind_to_any_port(kHost);
+}
 
 LoopbackServer::~LoopbackServer() {
     release();
@@ -72,21 +77,20 @@ void LoopbackServer::redirect(const std::string& path, std::string location, int
     });
 }
 
-void LoopbackServer::stall(const std::string& path) {
-    server_.Get(path, [this, path](const httplib::Request&, httplib::Response& res) {
+void LoopbackServer::stall(const std::string& path, std::string body, int status) {
+    server_.Get(path, [this, path, body = std::move(body), status](const httplib::Request&, httplib::Response& res) {
         count(path);
         auto until = std::chrono::steady_clock::now() + kStallCap;
         while (!released_ && std::chrono::steady_clock::now() < until) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
-        res.set_content("late", "text/plain");
+        res.status = status;
+        res.set_content(body, "application/octet-stream");
     });
 }
 
 bool LoopbackServer::start() {
-    port_ = server_.bind_to_any_port(kHost);
-    if (port_ <= 0) return false;
-    // The socket already listens, so clients may connect before the accept loop runs.
+    if (port_ <= 0 || thread_.joinable()) return false;
     thread_ = std::thread([this] { server_.listen_after_bind(); });
     return true;
 }

@@ -1,5 +1,7 @@
-// A real HTTP server on 127.0.0.1 at an ephemeral port, for tests of the network services. Register
-// routes, call start(), point clients at url(path); the destructor releases stalled handlers and stops it.
+// A real HTTP server on 127.0.0.1 at an ephemeral port, for tests of the network services. The port is
+// bound at construction (url() works at once); register routes, call start(), point clients at url(path).
+// Clients that connect before start() wait in the listen queue. The destructor releases stalled handlers
+// and stops the server.
 #pragma once
 
 #include <atomic>
@@ -26,10 +28,10 @@ public:
                std::string contentType = "application/octet-stream");
     void serveChunked(const std::string& path, size_t bytes, char fill = 'x');  // no Content-Length
     void redirect(const std::string& path, std::string location, int status = 302);
-    // Holds the request open without answering until release() or the server stops.
-    void stall(const std::string& path);
+    // Holds the request open until release() (or the server stops), then answers with body and status.
+    void stall(const std::string& path, std::string body = "late", int status = 200);
 
-    bool start();  // false when no port could be bound
+    bool start();  // runs the accept loop; false when no port could be bound
     void release();
 
     int port() const { return port_; }

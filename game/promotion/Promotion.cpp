@@ -1,0 +1,229 @@
+#include "game/promotion/Promotion.h"
+
+#include <algorithm>
+
+#include "engine/base/Log.h"
+#include "engine/core/Engine.h"
+#include "engine/core/FileUtils.h"
+#include "engine/services/Downloader.h"
+#include "engine/services/HttpClient.h"
+#include "engine/services/SettingsStore.h"
+#include "game/common/BuildSettings.h"
+
+namespace cake {
+
+namespace {
+
+constexpr const char* kTag = "Promotion";
+constexpr const char* kBigBannerGuard = "downloadBigBanner";
+constexpr const char* kMoreAppsGuard = "downloadmoreapps";
+constexpr const char* kBigBannerResponse = "rulesloadBiggerBannerResponce";
+constexpr const char* kMoreAppsResponse = "rulesloadMoreAppResponce";
+constexpr int kBigBannerFiles = 2;
+constexpr int kMoreAppsFiles = 11;
+constexpr int kConnectTimeout = 4;  // seconds
+
+stage::SettingsStore& store() { return stage::Engine::get().store(); }
+
+std::string indexed(const std::string& prefix, size_t i, const std::string& suffix = "") {
+    return prefix + std::to_string(i) + suffix;
+}
+
+}  // namespace
+
+Promotion* Promotion::s_instance = nullptr;
+
+Promotion* Promotion::getInstance() {
+    if (!s_instance) {
+        s_instance = new Promotion();
+        if (stage::Engine::running()) stage::Engine::get().atShutdown(&Promotion::reset);
+    }
+    return s_instance;
+}
+
+Promotion::Promotion() : downloader(std::make_shared<stage::Downloader>()) {}
+
+Promotion::~Promotion() = default;
+
+void Promotion::reset() {
+    Promotion* old = s_instance;
+    s_instance = nullptr;
+    if (!old) return;
+    // Cut every path back to the instance before it goes: pending request callbacks see the weak
+    // reference expire, and the downloader (joined here) drops its queued results with itself.
+    old->lifetime_.reset();
+    old->downloader.reset();
+    delete old;
+}
+
+void Promotion::callForLinks() {
+    request(kBigBannerGuard, buildSettings().bigBannerMetaUrl, &Promotion::onHttpRequestCompletedBigBanner);
+}
+
+void Promotion::callforMoreApps() {
+    request(kMoreAppsGuard, buildSettings().moreAppsMetaUrl, &Promotion::onHttpRequestCompletedMoreApps);
+}
+
+void Promotion::request(const char* guardKey, const std::string& url, Handler handler) {
+    if (!stage::Engine::running()) {
+        STAGE_LOGE(kTag, "no engine: request for %s skipped", guardKey);
+        return;
+    }
+    if (store().getBool(guardKey, false)) {
+        STAGE_LOGD(kTag, "1 %s already downloaded in this run", guardKey);
+        return;
+    }
+    auto req = std::make_shared<stage::HttpRequest>();
+    req->type = stage::HttpRequest::Type::GET;
+    req->url = url;
+    req->tag = "Get Response";
+    std::weak_ptr<int> alive = lifetime_;
+    req->callback = [this, alive, handler](stage::HttpClient* sender, stage::HttpResponse* response) {
+        if (alive.expired()) return;
+        (this->*handler)(sender, response);
+    };
+    stage::HttpClient& http = stage::Engine::get().http();
+    http.send(req);
+    http.setTimeoutForConnect(kConnectTimeout);  // after queuing: a property of the client, not of this request
+    STAGE_LOGD(kTag, "2 requested \"%s\"", url.c_str());
+}
+
+std::string Promotion::acceptResponse(stage::HttpResponse* response, const char* responseKey) {
+    std::vector<char>* data = response->getResponseData();
+    data->push_back('\0');
+    std::string text(data->data());  // ends at the first zero byte
+    if (!response->isSucceed() || text.empty()) {
+        STAGE_LOGD(kTag, "3 %s: no usable response (%s)", responseKey, response->getErrorBuffer().c_str());
+        return {};
+    }
+    store().setString(responseKey, text);
+    return store().getString(responseKey);
+}
+
+void Promotion::onHttpRequestCompletedBigBanner(stage::HttpClient*, stage::HttpResponse* response) {
+    std::string text = acceptResponse(response, kBigBannerResponse);
+    if (text.empty()) return;
+    bigBannerPortraitUrls = getData(text, "portrait");
+    bigBannerLandscapeUrls = getData(text, "landscape");
+    bigBannerLinks = getData(text, "link");
+    if (bigBannerPortraitUrls.empty() || bigBannerLandscapeUrls.empty() || bigBannerLinks.empty()) {
+        STAGE_LOGD(kTag, "4 big-banner metadata incomplete");
+        return;
+    }
+    store().setString("BiggBannerlinkget0", bigBannerLinks[0]);
+    store().setBool(kBigBannerGuard, false);
+    downloadImageFromUrlForNewClient({bigBannerPortraitUrls[0], bigBannerLandscapeUrls[0]},
+                                     {"gameName0.jpg", "gameName1.jpg"});
+}
+
+void Promotion::onHttpRequestCompletedMoreApps(stage::HttpClient*, stage::HttpResponse* response) {
+    std::string text = acceptResponse(response, kMoreAppsResponse);
+    if (text.empty()) return;
+    moreAppNames = getData(text, "name");
+    moreAppImageUrls = getData(text, "image");
+    moreAppLinks = getData(text, "link");
+    if (moreAppNames.empty() || moreAppImageUrls.empty() || moreAppLinks.empty()) {
+        STAGE_LOGD(kTag, "5 more-apps metadata incomplete");
+        return;
+    }
+    // An entry is a name with its link; a name without one (or a link without a name) is left out.
+    size_t entries = std::min(moreAppNames.size(), moreAppLinks.size());
+    for (size_t i = 0; i < entries; ++i) {
+        store().setString(indexed("moregameName", i), moreAppNames[i]);
+        store().setString(indexed("moregamelinkget", i), moreAppLinks[i]);
+    }
+    // Up to 11 pictures, only those the metadata names.
+    std::vector<std::string> urls;
+    std::vector<std::string> names;
+    for (size_t i = 0; i < moreAppImageUrls.size() && i < static_cast<size_t>(kMoreAppsFiles); ++i) {
+        urls.push_back(moreAppImageUrls[i]);
+        names.push_back(indexed("moregameName", i, ".jpg"));
+    }
+    store().setBool(kMoreAppsGuard, false);
+    downloadImageMoreAppFromUrl(urls, names);
+}
+
+std::vector<std::string> Promotion::getData(const std::string& text, std::string tag) {
+    std::vector<std::string> values;
+    const std::string open = "<" + tag;
+    const std::string close = "</" + tag;
+    size_t p = 0;
+    for (;;) {
+        size_t start = text.find(open, p);
+        if (start == std::string::npos) break;
+        size_t gt = text.find('>', start);
+        if (gt == std::string::npos) break;
+        size_t value = gt + 1;
+        size_t end = text.find(close, value);
+        if (end == std::string::npos) break;
+        values.push_back(text.substr(value, end - value));
+        p = end;
+    }
+    return values;
+}
+
+void Promotion::downloadImageFromUrlForNewClient(const std::vector<std::string>& urls,
+                                                 const std::vector<std::string>& names) {
+    startBatch(urls, names, "downloadComplete1gameName", "ImagePathgameName", ".png");
+    if (!downloader) return;
+    downloader->onFileTaskSuccess = [this](const stage::DownloadTask& task) {
+        STAGE_LOGD(kTag, "6 big-banner file %s", task.storagePath.c_str());
+        onBigBannerFileSuccess();
+    };
+    downloader->onTaskError = [this](const stage::DownloadTask&, int, int, const std::string&) { onFileError(); };
+}
+
+void Promotion::downloadImageMoreAppFromUrl(const std::vector<std::string>& urls,
+                                            const std::vector<std::string>& names) {
+    startBatch(urls, names, "downloadCompletemoregameName", "ImagePathmoregameName", ".jpg");
+    if (!downloader) return;
+    downloader->onFileTaskSuccess = [this](const stage::DownloadTask& task) {
+        STAGE_LOGD(kTag, "7 more-apps file %s", task.storagePath.c_str());
+        onMoreAppsFileSuccess();
+    };
+    downloader->onTaskError = [this](const stage::DownloadTask&, int, int, const std::string&) { onFileError(); };
+}
+
+void Promotion::startBatch(const std::vector<std::string>& urls, const std::vector<std::string>& names,
+                           const std::string& flagPrefix, const std::string& pathPrefix,
+                           const std::string& pathSuffix) {
+    if (!downloader) return;
+    store().setBool("laodingImages", true);
+    const std::string dir = stage::Engine::get().files().writablePath();
+    size_t count = std::min(urls.size(), names.size());
+    for (size_t i = 0; i < count; ++i) {
+        const std::string path = dir + names[i];
+        store().setBool(indexed(flagPrefix, i), false);
+        store().setString(indexed(pathPrefix, i, pathSuffix), path);
+        downloader->createDownloadFileTask(urls[i], path, "");
+    }
+}
+
+void Promotion::onBigBannerFileSuccess() {
+    ++completionCount;
+    for (int i = 0; i < kBigBannerFiles; ++i) store().setBool(indexed("downloadComplete1gameName", i), true);
+    store().setBool("internetoff", true);
+    store().setBool(kBigBannerGuard, true);
+}
+
+void Promotion::onMoreAppsFileSuccess() {
+    ++completionCount;
+    store().setBool(kMoreAppsGuard, true);
+    for (int i = 0; i < kMoreAppsFiles; ++i) store().setBool(indexed("downloadCompletemoregameName", i), true);
+    store().setBool("internetoff", true);
+}
+
+// Blind to the batch: only the run's first and second completion events can reset metadata.
+void Promotion::onFileError() {
+    ++completionCount;
+    STAGE_LOGD(kTag, "8 file error, completion %d", completionCount);
+    if (completionCount == 1) {
+        store().setString(kBigBannerResponse, "NULL");
+        store().setBool(kBigBannerGuard, false);
+    } else if (completionCount == 2) {
+        store().setString(kMoreAppsResponse, "NULL");
+        store().setBool(kMoreAppsGuard, false);
+    }
+}
+
+}  // namespace cake
