@@ -7,6 +7,7 @@
 #include "engine/core/NativeEntry.h"
 #include "engine/core/View.h"
 #include "game/common/Keys.h"
+#include "game/promotion/Promotion.h"
 #include "game/screens/Splash.h"
 
 namespace cake {
@@ -57,6 +58,9 @@ bool GameApplication::applicationDidFinishLaunching() {
     write(keys::downloadmoreapps, false);
     write(keys::dDone, false);
     write(keys::exitVisible, false);
+
+    Promotion::getInstance()->callforMoreApps();
+    Promotion::getInstance()->callForLinks();
 
     director.runWithScene(scene);
     return true;
