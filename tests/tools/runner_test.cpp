@@ -1,0 +1,146 @@
+// The cakegame command as a user runs it: scripts, trace, exit status and messages.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "tests/support/TempAssets.h"
+
+namespace {
+
+struct Result {
+    int status = -1;
+    std::string out;  // standard output and error together
+};
+
+Result run(const std::string& args) {
+    Result r;
+    std::string cmd = std::string(CAKEGAME_BIN) + " " + args + " 2>&1";
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return r;
+    std::array<char, 4096> buf;
+    size_t n;
+    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
+    int st = pclose(p);
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    return r;
+}
+
+class RunnerTest : public ::testing::Test {
+protected:
+    std::string script(const std::string& text) {
+        files_.write("script.txt", text);
+        return files_.path() + "/script.txt";
+    }
+    std::vector<nlohmann::ordered_json> traceOf(const std::string& out) {
+        std::vector<nlohmann::ordered_json> lines;
+        size_t start = 0;
+        while (start < out.size()) {
+            size_t end = out.find('\n', start);
+            if (end == std::string::npos) end = out.size();
+            auto j = nlohmann::ordered_json::parse(out.substr(start, end - start), nullptr, false);
+            if (!j.is_discarded() && j.is_object()) lines.push_back(j);
+            start = end + 1;
+        }
+        return lines;
+    }
+    testing_support::TempAssets files_;
+};
+
+TEST_F(RunnerTest, LoadingScreenTraceOfEightSeconds) {
+    Result r = run("run " + script("wait 8\n") + " --trace -");
+    ASSERT_EQ(r.status, 0) << r.out;
+    auto lines = traceOf(r.out);
+    ASSERT_FALSE(lines.empty());
+    std::vector<std::string> launchKeys;
+    for (const auto& l : lines) {
+        ASSERT_TRUE(l.contains("t") && l.contains("f") && l.contains("ev"));
+        EXPECT_EQ(l.begin().key(), "t");  // field order is part of the interface
+        if (l["ev"] == "store" && l["f"] == 0) launchKeys.push_back(l["key"]);
+    }
+    std::vector<std::string> expected = {"rulesMetaResponce", "rulesExitMetaResponce", "exitImagePath",
+                                         "adImagePath", "newImagePath", "laodingImages",
+                                         "downloadAdImageComplete", "downloadExitImageComplete",
+                                         "downloadThumbImageComplete", "touchState", "downloadBigBanner",
+                                         "downloadmoreapps", "dDone", "exitVisible"};
+    ASSERT_GE(launchKeys.size(), expected.size());
+    EXPECT_EQ(std::vector<std::string>(launchKeys.begin(), launchKeys.begin() + expected.size()), expected);
+    bool loadingAni = false, empty = false, unlock = false;
+    for (const auto& l : lines) {
+        if (l["ev"] == "anim" && l["name"] == "loadingAni") loadingAni = l["t"] == 0.0 && l["loop"] == true;
+        if (l["ev"] == "anim" && l["name"] == "Empty") empty = l["t"] == 6.0;
+        if (l["ev"] == "store" && l["key"] == "touchState" && l["value"] == true && l["t"] == 6.5) unlock = true;
+    }
+    EXPECT_TRUE(loadingAni);
+    EXPECT_TRUE(empty);
+    EXPECT_TRUE(unlock);
+    EXPECT_EQ(lines.back()["ev"], "exit");
+    EXPECT_EQ(lines.back()["code"], 0);
+}
+
+TEST_F(RunnerTest, BadScriptLinesEndTheRunWithStatusTwoAndNameTheLine) {
+    struct Case {
+        const char* text;
+        const char* message;
+    } cases[] = {
+        {"wait 1\njump 3\n", ":2: unknown command 'jump'"},
+        {"# comment\n\ntap 10\n", ":3: expected: tap X Y"},
+        {"wait soon\n", ":1: 'soon' is not a number"},
+        {"frames 1.5\n", ":1: '1.5' is not a whole number"},
+        {"wait -1\n", ":1: the time must not be negative"},
+        {"wait 1\ntap-node NoSuchNode\n", ":2: no node 'NoSuchNode' in the running scene"},
+    };
+    for (const auto& c : cases) {
+        Result r = run("run " + script(c.text));
+        EXPECT_EQ(r.status, 2) << c.text;
+        EXPECT_NE(r.out.find(c.message), std::string::npos) << c.text << " -> " << r.out;
+    }
+}
+
+TEST_F(RunnerTest, OptionsAndHelp) {
+    struct Case {
+        std::string args;
+        int status;
+        const char* says;
+    } cases[] = {
+        {"--help", 0, "usage: cakegame COMMAND"},
+        {"run --help", 0, "drag X1 Y1 X2 Y2"},
+        {"run " + script("wait 1\n") + " --screen big", 2, "bad --screen 'big'"},
+        {"run " + script("wait 1\n") + " --set colour=red", 2, "bad --set 'colour=red'"},
+        {"run " + script("wait 1\n") + " --bogus", 2, "unknown option --bogus"},
+        {"run", 2, "expected one SCRIPT"},
+        {"fly", 2, "unknown command 'fly'"},
+    };
+    for (const auto& c : cases) {
+        Result r = run(c.args);
+        EXPECT_EQ(r.status, c.status) << c.args;
+        EXPECT_NE(r.out.find(c.says), std::string::npos) << c.args << " -> " << r.out;
+    }
+}
+
+TEST_F(RunnerTest, DataFolderKeepsTheStoreBetweenRuns) {
+    std::string data = files_.path() + "/data";
+    ASSERT_EQ(run("run " + script("wait 1\n") + " --data " + data).status, 0);
+    std::ifstream prefs(data + "/shared_prefs/settings.xml");
+    std::string xml((std::istreambuf_iterator<char>(prefs)), std::istreambuf_iterator<char>());
+    EXPECT_NE(xml.find("<boolean name=\"dDone\" value=\"false\" />"), std::string::npos) << xml;
+}
+
+TEST_F(RunnerTest, DumpWritesTheSceneGraph) {
+    std::string out = files_.path() + "/dump.json";
+    Result r = run("run " + script("wait 1\ndump " + out + "\n"));
+    ASSERT_EQ(r.status, 0) << r.out;
+    std::ifstream in(out);
+    auto j = nlohmann::json::parse(in, nullptr, false);
+    ASSERT_FALSE(j.is_discarded());
+    EXPECT_EQ(j["frame"], 30);
+    EXPECT_EQ(j["scene"]["children"][0]["type"], "Splash");
+}
+
+}  // namespace
