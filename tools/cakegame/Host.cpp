@@ -22,6 +22,10 @@ Host::Host(Options options, bool window) : options_(std::move(options)), window_
 
 Host::~Host() {
     Engine::shutdown();
+    if (ownsData_) {
+        std::error_code ec;
+        std::filesystem::remove_all(options_.data, ec);
+    }
     trace::setSink({});
     if (trace_ && closeTrace_) std::fclose(trace_);
     else if (trace_) std::fflush(trace_);
