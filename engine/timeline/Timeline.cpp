@@ -110,7 +110,9 @@ void Timeline::play(const std::string& name, bool loop) {
 double Timeline::step(double dt) {
     if (!playing_ || !doc_) return 0;
     frame_ += dt * doc_->timeline.fps;
-    if (frame_ > end_ + 1e-6) {
+    // Whole frames stay whole: 15 steps of 1/30 s at 30 fps reach frame 15, not 14.99999.
+    if (std::fabs(frame_ - std::round(frame_)) < 1e-3) frame_ = std::round(frame_);
+    if (frame_ > end_) {
         double len = end_ - begin_;
         if (loop_ && len > 0) {
             frame_ = begin_ + std::fmod(frame_ - begin_, len);

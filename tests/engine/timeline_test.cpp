@@ -93,7 +93,7 @@ TEST_F(TimelineTest, GotoFramePlayOnceLoopAndUnknownNames) {
     t->play("nothing", true);  // does nothing
     EXPECT_FALSE(t->isPlaying());
     t->play("exitIn", false);
-    frames(15);
+    frames(1 + 15);  // the player's first frame on stage only starts it
     EXPECT_EQ(text->position(), Vec2(480, 320));
     frames(10);
     EXPECT_FALSE(t->isPlaying());
