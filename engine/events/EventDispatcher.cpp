@@ -136,37 +136,33 @@ void EventDispatcher::dispatchTouch(TouchPhase phase, Touch& touch) {
     }
 }
 
-void EventDispatcher::dispatchKeyReleased(KeyCode code) {
+template <class L, class Fn>
+void EventDispatcher::broadcast(EventListener::Type type, Fn&& call) {
     if (!enabled_) return;
-    auto list = ordered(EventListener::Type::Keyboard);
+    auto list = ordered(type);
     Event event;
     for (auto& base : list) {
-        auto* l = static_cast<KeyboardListener*>(base.get());
-        if (deliverable(*l) && l->onKeyReleased) l->onKeyReleased(code, &event);
+        if (deliverable(*base)) call(static_cast<L&>(*base), event);
         if (event.isStopped()) break;
     }
+}
+
+void EventDispatcher::dispatchKeyReleased(KeyCode code) {
+    broadcast<KeyboardListener>(EventListener::Type::Keyboard, [&](KeyboardListener& l, Event& e) {
+        if (l.onKeyReleased) l.onKeyReleased(code, &e);
+    });
 }
 
 void EventDispatcher::dispatchKeyPressed(KeyCode code) {
-    if (!enabled_) return;
-    auto list = ordered(EventListener::Type::Keyboard);
-    Event event;
-    for (auto& base : list) {
-        auto* l = static_cast<KeyboardListener*>(base.get());
-        if (deliverable(*l) && l->onKeyPressed) l->onKeyPressed(code, &event);
-        if (event.isStopped()) break;
-    }
+    broadcast<KeyboardListener>(EventListener::Type::Keyboard, [&](KeyboardListener& l, Event& e) {
+        if (l.onKeyPressed) l.onKeyPressed(code, &e);
+    });
 }
 
 void EventDispatcher::dispatchAcceleration(const Acceleration& acc) {
-    if (!enabled_) return;
-    auto list = ordered(EventListener::Type::Acceleration);
-    Event event;
-    for (auto& base : list) {
-        auto* l = static_cast<AccelerationListener*>(base.get());
-        if (deliverable(*l) && l->onAcceleration) l->onAcceleration(acc, &event);
-        if (event.isStopped()) break;
-    }
+    broadcast<AccelerationListener>(EventListener::Type::Acceleration, [&](AccelerationListener& l, Event& e) {
+        if (l.onAcceleration) l.onAcceleration(acc, &e);
+    });
 }
 
 }  // namespace stage

@@ -36,6 +36,9 @@ public:
 private:
     std::vector<std::shared_ptr<EventListener>> ordered(EventListener::Type type) const;
     bool deliverable(const EventListener& l) const;
+    // Every deliverable listener of a type, in order, until one stops the event.
+    template <class L, class Fn>
+    void broadcast(EventListener::Type type, Fn&& call);
 
     std::vector<std::shared_ptr<EventListener>> listeners_;
     bool enabled_ = true;
