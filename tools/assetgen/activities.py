@@ -157,7 +157,7 @@ def shopping(pack):
         sprite("Troylee", trolley, TROLLEY_POS, children=goods),
         sprite("dummyCoin", coin, coin_pos),
         sprite("coinHand", hand, (640, 470), opacity=0),
-        node("HandPointer", pos=(770, 372), children=[sprite("hand", hand, (0, 0))]),
+        node("HandPointer", pos=(770, 372), visible=False, children=[sprite("hand", hand, (0, 0))]),
     ] + items + [
         sprite("StarShine", star, shop_item_pos(0), visible=False),
     ], tl)

@@ -154,8 +154,8 @@ def exit_dialog(pack):
     doc = sg.scene("exitMenu", [
         node("text", pos=closed, children=[
             sprite("board", board, (480, 330)),
-            sprite("yes", yes, (370, 250)),
-            sprite("no", no, (590, 250)),
+            sprite("yes", yes, (370, 235)),
+            sprite("no", no, (590, 235)),
         ]),
     ], tl)
     pack.scene("scenes/exitMenu.csb", doc)

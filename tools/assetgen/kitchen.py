@@ -281,7 +281,7 @@ def juice_area(pack):
     jug = pack.image("art/juice/jug.png", pics.jug())
     fill_water = pack.image("art/juice/fill_water.png", pics.jug_fill(92, 30, art.alpha(art.SKY, 220)))
     fill_juice = pack.image("art/juice/fill_juice.png", pics.jug_fill(92, 30, art.ORANGE))
-    glass = pack.image("art/juice/glass.png", pics.food("glass", "Juice!", art.ORANGE))
+    glass = pack.image("art/juice/glass.png", pics.food("glass", "Juice!", art.alpha(WHITE, 60)))
     machine = pack.image("art/juice/machine.png", pics.machine())
     stream = pack.image("art/juice/stream.png", pics.stream(24, 110, art.ORANGE))
     items = []
@@ -334,13 +334,13 @@ def juice_area(pack):
     tl.keys("jugGroup", "rotation", [(s, 0), (s + 15, -50), (e - 15, -50), (e, 0)], "sineInOut")
     tl.keys("stream", "opacity", [(0, 0), (s + 14, 0), (s + 18, 255), (e - 16, 255), (e - 12, 0)])
     tl.keys("jugGroup/fill", "scale", [(s + 15, [1.0, 0.9]), (e - 15, [1.0, 0.15])])
-    tl.keys("glassFill", "scale", [(0, [1.0, 0.0]), (s + 18, [1.0, 0.0]), (e - 15, [1.0, 1.0])])
+    tl.keys("glassFill", "scale", [(0, [0.42, 0.0]), (s + 18, [0.42, 0.0]), (e - 15, [0.42, 1.9])])
     tl.keys("glassFill", "opacity", [(0, 0), (s + 17, 0), (s + 18, 255)])
     children = [
         node("jugdummy", pos=JUG_POS, anchor=[0.5, 0.5], size=[110, 130]),
         sprite("glass", glass, GLASS_POS, opacity=0, children=[]),
-        sprite("glassFill", fill_juice, (GLASS_POS[0], GLASS_POS[1] - 10), anchor=[0.5, 0],
-               scale=[0.45, 0.0], opacity=0, z=1),
+        sprite("glassFill", fill_juice, (GLASS_POS[0], GLASS_POS[1] - 27), anchor=[0.5, 0],
+               scale=[0.42, 0.0], opacity=0, z=1),
         sprite("stream", stream, (GLASS_POS[0] + 6, GLASS_POS[1] + 80), opacity=0, z=2),
         node("jugGroup", pos=JUG_POS, scale=0.0, z=3, children=[
             sprite("fill", fill_water, (0, -60), anchor=[0.5, 0], scale=[1.0, 0.0]),
