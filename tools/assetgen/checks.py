@@ -97,6 +97,20 @@ class Checker:
             self.fail(f"{scene.name}: {item} already overlaps its target {target} at home")
 
 
+def keyed(scene, path, props):
+    """The properties of `path` that the file's timeline keys."""
+    return sorted({t["property"] for t in scene.timeline.get("tracks", [])
+                   if t["node"] == path and t["property"] in props})
+
+
+def untouched(c, scene, paths, props=("position", "visible")):
+    """Nodes the game moves, shows or hides itself: a track on them would undo the game's change."""
+    for p in paths:
+        k = keyed(scene, p, props)
+        if k:
+            c.fail(f"{scene.name}: the game sets {', '.join(k)} of {p} itself; the timeline must not key it")
+
+
 def fmt(b):
     return "(" + ", ".join(f"{v:.0f}" for v in b) + ")"
 
@@ -129,6 +143,7 @@ def run(root):
     for i in range(5):
         c.on_screen(s, f"cake{i}")
         c.hidden(s, f"cake{i}/tick")
+        untouched(c, s, [f"cake{i}/tick"], ("visible",))
 
     # activity board: the boards come in with "ButtonCome" and stay reachable
     s = c.load("selection.csb", anim_end="ButtonCome")
@@ -143,6 +158,8 @@ def run(root):
     for i in range(18):
         c.draggable(s, f"item{i}", "Troylee", use_point=True)
     c.on_screen(s, "dummyCoin")
+    untouched(c, s, [f"item{i}" for i in range(18)] + ["StarShine", "HandPointer"])
+    untouched(c, s, [f"item{i}/tray" for i in (3, 4, 6, 7, 8)], ("visible",))
     for i in (3, 4, 6, 7, 8):
         if s.root.find(f"item{i}/tray") is None:
             c.fail(f"Shopping.csb: item{i} has no tray")
@@ -152,6 +169,7 @@ def run(root):
         s = c.load(f"CakeMaking{word}.csb", frame=0)
         for i in range(9):
             c.draggable(s, f"item{i}", "dummybowal")
+        untouched(c, s, [f"item{i}" for i in range(10)])
         c.on_screen(s, "item9")
         p8 = s.root.find("item8").position
         if abs(p8[0] - 95.91) > 0.01 or abs(p8[1] - 187.88) > 0.01:
@@ -162,6 +180,8 @@ def run(root):
     for i in range(7):
         c.draggable(s, f"CupCakeBg/item{i}", "CupCakeBg/dummybowal")
     c.on_screen(s, "CupCakeBg/item7")
+    untouched(c, c.load("CupcakeMaking.csb"), [f"item{i}" for i in range(8)])
+    untouched(c, c.load("CupJuiceMaking.csb"), [f"item{i}" for i in range(4)])
     juice = sg.LoadedScene(root, "CupcakejuiceMaking.csb")
     jt = sg.LoadedScene(root, "CupJuiceMaking.csb")
     area = juice.root.find("juiceBg")
@@ -180,6 +200,8 @@ def run(root):
         c.on_screen(s, "btn4")
         c.hidden(s, "tickbutton")
         c.hidden(s, "Applyitem4")
+        untouched(c, s, [f"btn{k}" for k in range(5)] + ["tickbutton", "Applyitem4"])
+        untouched(c, s, ["Applyitem4"], ("image",))
         for j in range(1, 5):
             c.out_of_reach(s, f"DecoGrid/{j}", "before GridCome")
         s = c.load(name, anim_end="itemEmpty4")

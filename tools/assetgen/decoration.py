@@ -18,7 +18,7 @@ TICK_POS = (800, 140)
 TOPPINGS = {
     1: [("berries", RED), ("hearts", PINK), ("stars", BUTTER), ("swirl", PINK)],
     2: [("stars", YELLOW), ("cherries", RED), ("swirl", BUTTER), ("sprinkles", WHITE)],
-    3: [("hearts", GREEN), ("cherries", RED), ("swirl", MINT), ("stars", WHITE)],
+    3: [("hearts", GREEN), ("cherries", RED), ("swirl", MINT), ("stars", BUTTER)],
     4: [("choco", CHOCO), ("cherries", RED), ("swirl", art.shade(CHOCO, 0.3)), ("sprinkles", WHITE)],
     5: [("swirl", CREAM), ("berries", RED), ("stars", SKY), ("sprinkles", WHITE)],
 }

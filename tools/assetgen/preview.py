@@ -15,6 +15,9 @@ Options:
   --boxes PATH,...        outline these nodes' bounding boxes (node paths of the last file)
   --all-boxes             outline every named node's box
   --show-hidden           draw hidden nodes too (faintly)
+
+  preview.py --tour OUTDIR [--assets DIR]
+writes one picture per screen and moment worth judging (hit boxes outlined) into OUTDIR.
 """
 import os
 import sys
@@ -121,6 +124,10 @@ class Renderer:
             d.text((x0 + 3, H - y1 + 2), label, fill=color)
 
 
+def default_assets():
+    return os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets")
+
+
 def parse_spec(spec):
     name, _, at = spec.partition("@")
     return name, at
@@ -138,13 +145,60 @@ def frame_of(scene, at):
     return r[0] if which == "start" else r[1]
 
 
+# name: the arguments of one preview, as on the command line
+TOUR = {
+    "01_loading_2s": ["loadingSc.csb@60"],
+    "02_menu": ["MainMenu.csb@40", "--sub", "Girl=MainGirl.csb@MainAni:start", "--scene", "menu",
+                "--boxes", "Playbtn,RateUs,MoreFun"],
+    "03_exit_open": ["MainMenu.csb", "Armatures/black.csb", "exitMenu.csb@exitIn", "--boxes", "text/yes,text/no"],
+    "04_flavours": ["selectioncake.csb@CakeButtonAni:start", "--scene", "selection",
+                    "--boxes", "cake0,cake1,cake2,cake3,cake4"],
+    "05_board": ["selection.csb@ButtonCome", "--scene", "board", "--boxes", "Board1,Board2,Board3,Board4"],
+    "06_shop": ["Shopping.csb@0", "--sub", "Troylee=ShoppingTrolee.csb@0", "--scene", "shopping",
+                "--boxes", "Troylee,dummyCoin," + ",".join(f"item{i}" for i in range(18))],
+    "07_shop_paid": ["Shopping.csb@CoinMoveOnTable", "--sub", "Troylee=ShoppingTrolee.csb@itemDrop17",
+                     "--scene", "shopping"],
+    "08_cake_start": ["CakeMaking.csb", "CakeMakingStrawbary.csb@itemAni0:start", "--scene", "cake",
+                      "--boxes", "dummybowal,item9," + ",".join(f"item{i}" for i in range(9))],
+    "09_cake_mixed": ["CakeMaking.csb", "CakeMakingCholcate.csb@MixtureComing", "--scene", "cake"],
+    "10_cake_baked": ["CakeMaking.csb", "CakeMakingPaneApply.csb@OvenRun", "--scene", "cake"],
+    "11_cupcake_start": ["CupcakejuiceMaking.csb", "--sub", "CupCakeBg=CupcakeMaking.csb@0",
+                         "--sub", "juiceBg=CupJuiceMaking.csb@0", "--scene", "cupcake",
+                         "--boxes", "CupCakeBg/dummybowal,CupCakeBg/item7,"
+                         + ",".join(f"CupCakeBg/item{i}" for i in range(7))],
+    "12_juice_start": ["CupcakejuiceMaking.csb", "--sub", "CupCakeBg=CupcakeMaking.csb@RemoveOven",
+                       "--sub", "juiceBg=CupJuiceMaking.csb@itemComing", "--scene", "cupcake",
+                       "--boxes", "juiceBg/jugdummy,juiceBg/item0,juiceBg/item1,juiceBg/item2,juiceBg/item3"],
+    "13_juice_done": ["CupcakejuiceMaking.csb", "--sub", "CupCakeBg=CupcakeMaking.csb@RemoveOven",
+                      "--sub", "juiceBg=CupJuiceMaking.csb@JuiceDropinGlass", "--scene", "cupcake"],
+    "14_deco_start": ["CakeDecoration.csb", "CakeDecorationSele1.csb@itemAni0:start", "--scene", "decoration",
+                      "--boxes", "dummy0,btn0,btn1,btn2,btn3,btn4"],
+    "15_deco_grid": ["CakeDecoration.csb", "CakeDecorationSele3.csb@GridCome", "--scene", "decoration",
+                     "--boxes", "DecoGrid/1,DecoGrid/2,DecoGrid/3,DecoGrid/4,tickbutton", "--show-hidden"],
+    "16_deco_done": ["CakeDecoration.csb", "CakeDecorationSele5.csb@GridOut", "gameDone.csb",
+                     "--scene", "decoration", "--boxes", "reply,home1"],
+    "17_level_up": ["levelUpMenu_0.csb@TextAni"],
+}
+
+
+def tour(out_dir, asset_root):
+    os.makedirs(out_dir, exist_ok=True)
+    for name, args in TOUR.items():
+        main(["preview.py", os.path.join(out_dir, name + ".png")] + args + ["--assets", asset_root])
+    print(f"preview: wrote {len(TOUR)} pictures to {out_dir}")
+    return 0
+
+
 def main(argv):
     args = argv[1:]
+    if args and args[0] == "--tour":
+        root = args[args.index("--assets") + 1] if "--assets" in args else default_assets()
+        return tour(args[1], root)
     if len(args) < 2:
         print(__doc__)
         return 2
     out = args.pop(0)
-    asset_root = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets")
+    asset_root = default_assets()
     files, subs, boxes, kind, all_boxes, show_hidden = [], {}, [], None, False, False
     while args:
         a = args.pop(0)

@@ -107,12 +107,17 @@ def make(root):
         out["sounds/congratulation.mp3"] = s.melody(["C5", "E5", "G5", "C6", "G5", "C6", "E6"], 0.14, "pluck", -4)
         out["sounds/congratulation2.mp3"] = s.melody(["G4", "C5", "E5", "G5", "E5", "G5", "C6", "C6"], 0.15,
                                                      "square", -16)
+        # six praise jingles: a quick run up and a held, brighter last note, each its own tune and timbre
         praise = [
-            (["C5", "E5", "G5"], "pluck"), (["G5", "E5", "C6"], "pluck"), (["E5", "G5", "B5", "E6"], "sine"),
-            (["A5", "C6", "E6"], "triangle"), (["D5", "F#5", "A5", "D6"], "pluck"), (["C6", "G5", "C6", "E6"], "sine"),
+            (["C5", "E5", "G5"], "C6", "pluck"), (["G5", "E5", "G5"], "C6", "sine"),
+            (["E5", "G5", "B5"], "E6", "triangle"), (["A5", "C6", "E6"], "A6", "pluck"),
+            (["D5", "F#5", "A5"], "D6", "sine"), (["C6", "G5", "C6"], "G6", "triangle"),
         ]
-        for i, (notes, wave) in enumerate(praise):
-            out[f"sounds/Exp/{i}.mp3"] = s.melody(notes, 0.13, wave, -5 if wave == "pluck" else -9)
+        for i, (notes, last, wave) in enumerate(praise):
+            g = -5 if wave == "pluck" else -9
+            run = s.melody(notes, 0.11, wave, g)
+            held = s.mix([s.note(last, 0.5, wave, g), s.note(last, 0.5, "sine", g - 8)])
+            out[f"sounds/Exp/{i}.mp3"] = s.concat([run, held])
 
         # the camera: a shutter click
         click = s.tone(0.04, "whitenoise", "", "highpass", "2500", "fade", "0", "0.04", "0.03", "gain", "-6")
