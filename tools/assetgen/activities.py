@@ -130,10 +130,11 @@ def shopping(pack):
         img = pack.image(f"art/shop/item{i}.png", pics.food(kind, label, col))
         children = [sprite("tray", tray, (48, 6), z=-1)] if i in TRAYS else None
         items.append(sprite(f"item{i}", img, shop_item_pos(i), children=children))
-        # the same good, small, for the trolley to show once it is bought
-        gx = 70 + (i % 6) * 20 + (i // 6) * 6
-        gy = 80 + (i // 6) * 14
-        goods.append(sprite(f"goods{i}", img, (gx, gy), scale=0.42, visible=False))
+        # the same good without its label, small, for the trolley to show once it is bought
+        pic = pack.image(f"art/shop/goods{i}.png", pics.food(kind, label, col).crop((0, 0, 96, 84)))
+        gx = 72 + (i % 6) * 19 + (i // 6) * 7
+        gy = 84 + (i // 6) * 13
+        goods.append(sprite(f"goods{i}", pic, (gx, gy), scale=0.45, visible=False))
 
     tl = sg.Timeline()
     s, e = tl.anim_at("GirlMoveBack", 0, 40)
@@ -142,13 +143,13 @@ def shopping(pack):
     for f in range(s, e, 10):
         tl.key("Girl", "rotation", f, -3 if (f // 10) % 2 == 0 else 3, "sineInOut")
     tl.key("Girl", "rotation", e, 0)
-    coin_pos = [640, 380]
+    coin_pos = [640, 396]
     s, e = tl.anim_at("Handindi", 50, 80)
     tl.keys("coinHand", "opacity", [(0, 0), (s - 1, 0), (s, 255), (e, 255)])
     tl.keys("coinHand", "position", [(s, [640, 470]), (s + 15, [640, 448]), (e, [640, 470])], "sineInOut")
     s, e = tl.anim_at("CoinMoveOnTable", 90, 120)
     tl.keys("coinHand", "opacity", [(s, 255), (s + 6, 0)])
-    tl.keys("dummyCoin", "position", [(0, coin_pos), (s, coin_pos), (e, [860, 372])], "cubicInOut")
+    tl.keys("dummyCoin", "position", [(0, coin_pos), (s, coin_pos), (e, [730, 356])], "cubicInOut")
     tl.keys("dummyCoin", "rotation", [(s, 0), (e, 360)], "cubicInOut")
 
     doc = sg.scene("Shopping", [
