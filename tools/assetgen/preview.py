@@ -128,8 +128,8 @@ def default_assets():
     return os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets")
 
 
-def parse_spec(spec):
-    name, _, at = spec.partition("@")
+def parse_entry(entry):
+    name, _, at = entry.partition("@")
     return name, at
 
 
@@ -205,8 +205,8 @@ def main(argv):
         if a == "--assets":
             asset_root = args.pop(0)
         elif a == "--sub":
-            node_path, spec = args.pop(0).split("=", 1)
-            subs.setdefault(len(files) - 1, []).append((node_path, spec))
+            node_path, entry = args.pop(0).split("=", 1)
+            subs.setdefault(len(files) - 1, []).append((node_path, entry))
         elif a == "--scene":
             kind = args.pop(0)
         elif a == "--boxes":
@@ -219,12 +219,12 @@ def main(argv):
             files.append(a)
     r = Renderer(asset_root, show_hidden)
     scenes = []
-    for i, spec in enumerate(files):
-        name, at = parse_spec(spec)
+    for i, entry in enumerate(files):
+        name, at = parse_entry(entry)
         s = sg.LoadedScene(asset_root, name)
         s.apply_frame(frame_of(s, at))
         for node_path, sub in subs.get(i, []):
-            sname, sat = parse_spec(sub)
+            sname, sat = parse_entry(sub)
             t = sg.LoadedScene(asset_root, sname)
             target = s.root.find(node_path)
             if target is None:
