@@ -6,6 +6,7 @@
 #include "engine/core/FileUtils.h"
 #include "engine/core/NativeEntry.h"
 #include "engine/core/View.h"
+#include "game/assets/RequiredAssets.h"
 #include "game/common/Keys.h"
 #include "game/promotion/Promotion.h"
 #include "game/screens/Splash.h"
@@ -49,8 +50,7 @@ bool GameApplication::applicationDidFinishLaunching() {
     director.setAnimationInterval(1.0f / 30);
     director.openGLView()->setDesignResolutionSize(kDesignResolution.width, kDesignResolution.height,
                                                    ResolutionPolicy::ExactFit);
-    for (const char* dir : {"Armatures", "misc", "scenes", "sounds", "starsPop", "promotion"})
-        engine.files().addSearchPath(dir);
+    for (const std::string& dir : assetSearchPaths()) engine.files().addSearchPath(dir);
 
     auto scene = Splash::createScene();
 

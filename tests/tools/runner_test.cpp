@@ -124,6 +124,17 @@ TEST_F(RunnerTest, OptionsAndHelp) {
     }
 }
 
+TEST_F(RunnerTest, CheckAssetsPassesOnTheBundledPackAndNamesWhatIsMissing) {
+    Result ok = run("check-assets");
+    EXPECT_EQ(ok.status, 0) << ok.out;
+    EXPECT_NE(ok.out.find("nothing missing"), std::string::npos);
+    files_.write("pack/scenes/loadingSc.csb", "{\"root\": {\"name\": \"x\"}}");
+    Result missing = run("check-assets " + files_.path() + "/pack");
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_NE(missing.out.find("loadingSc.csb: missing animation \"loadingAni\""), std::string::npos) << missing.out;
+    EXPECT_NE(missing.out.find("exitMenu.csb: missing file"), std::string::npos);
+}
+
 TEST_F(RunnerTest, DataFolderKeepsTheStoreBetweenRuns) {
     std::string data = files_.path() + "/data";
     ASSERT_EQ(run("run " + script("wait 1\n") + " --data " + data).status, 0);

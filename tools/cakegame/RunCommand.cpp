@@ -3,6 +3,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "game/assets/AssetCheck.h"
 #include "tools/cakegame/Commands.h"
 #include "tools/cakegame/Host.h"
 #include "tools/cakegame/Script.h"
@@ -73,9 +74,16 @@ int monkeyCommand(const Options&) {
     return 2;
 }
 
-int checkAssetsCommand(const std::string&) {
-    std::fprintf(stderr, "cakegame check-assets: not available yet\n");
-    return 2;
+int checkAssetsCommand(const std::string& dir) {
+    std::string root = dir.empty() ? std::string(CAKE_ASSET_DIR) : dir;
+    auto missing = cake::checkAssets(root);
+    if (missing.empty()) {
+        std::printf("%s: nothing missing\n", root.c_str());
+        return 0;
+    }
+    std::fputs(cake::formatMissingAssets(missing).c_str(), stdout);
+    std::fprintf(stderr, "%s: %zu missing\n", root.c_str(), missing.size());
+    return 1;
 }
 
 }  // namespace cakegame
