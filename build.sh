@@ -47,7 +47,7 @@ case "$cmd" in
   asan)
     install_packages
     build asan
-    ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 ctest --preset asan -j "$(nproc)"
+    ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --preset asan -j "$(nproc)"
     ;;
   bench)
     install_packages
