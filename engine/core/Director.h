@@ -1,6 +1,7 @@
 // Runs frames: input, actions and posted results, scene transitions, drawing, and the settings write-back.
 #pragma once
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -38,6 +39,10 @@ public:
     bool inTransition() const { return next_ != nullptr; }
     // How black the screen is during a fade, 0..1 (0 outside a fade).
     float fadeBlackness() const;
+    // How far the fade has gone, 0..1: the outgoing scene shows before 0.5, the incoming one from 0.5 on.
+    float fadeProgress() const {
+        return next_ && fadeDuration_ > 0 ? static_cast<float>(std::min(1.0, fadeElapsed_ / fadeDuration_)) : 0;
+    }
 
     // The frame loop: stopped in the background, restarted in the foreground.
     void stopAnimation() { animating_ = false; }
