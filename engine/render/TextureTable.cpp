@@ -1,0 +1,42 @@
+#include "engine/render/TextureTable.h"
+
+#include <SDL.h>
+
+#include "engine/base/Log.h"
+#include "engine/core/TextureCache.h"
+
+namespace stage {
+
+TextureTable::~TextureTable() { clear(); }
+
+SDL_Texture* TextureTable::get(const std::shared_ptr<Texture>& image) {
+    if (!image || !image->surface()) return nullptr;
+    auto it = entries_.find(image.get());
+    if (it != entries_.end()) {
+        if (it->second.image.lock() == image) return it->second.texture;
+        // Same address, different image: the old one was released and its memory reused.
+        if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+        entries_.erase(it);
+    }
+    SDL_Texture* tex = SDL_CreateTextureFromSurface(renderer_, image->surface());
+    if (!tex) STAGE_LOGW("RENDER", "cannot make a texture of %s: %s", image->path().c_str(), SDL_GetError());
+    else SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+    entries_[image.get()] = Entry{image, tex};
+    return tex;
+}
+
+void TextureTable::prune() {
+    std::erase_if(entries_, [](auto& kv) {
+        if (!kv.second.image.expired()) return false;
+        if (kv.second.texture) SDL_DestroyTexture(kv.second.texture);
+        return true;
+    });
+}
+
+void TextureTable::clear() {
+    for (auto& [key, e] : entries_)
+        if (e.texture) SDL_DestroyTexture(e.texture);
+    entries_.clear();
+}
+
+}  // namespace stage
