@@ -1,0 +1,51 @@
+// The desktop window: an SDL window and renderer that show the game, pump its input and pace its frames.
+// Without a display open() fails with one log line, and the caller runs headless instead.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "engine/backends/sdl/SdlInput.h"
+
+struct SDL_Renderer;
+struct SDL_Window;
+
+namespace stage {
+
+class Renderer;
+
+class SdlWindow {
+public:
+    SdlWindow() = default;
+    ~SdlWindow();
+    SdlWindow(const SdlWindow&) = delete;
+    SdlWindow& operator=(const SdlWindow&) = delete;
+
+    // A window of w x h pixels. False without a display (no DISPLAY or WAYLAND_DISPLAY and no
+    // SDL_VIDEODRIVER chosen, or SDL's video fails).
+    bool open(int w, int h, const std::string& title);
+    bool isOpen() const { return window_ != nullptr; }
+
+    // Delivers pending touches and keys to the engine; call at frame start. False once the window was closed.
+    bool pumpEvents();
+    // Draws the current frame, shows it, then waits out the rest of the director's frame interval.
+    void present();
+
+    void close();
+
+private:
+    void pace();
+
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* sdl_ = nullptr;
+    std::unique_ptr<Renderer> renderer_;
+    SdlInput input_;
+    uint64_t nextFrame_ = 0;  // performance-counter tick at which the next frame is due
+    bool videoStarted_ = false;
+};
+
+// Whether a window can be tried at all (a display is named in the environment).
+bool displayAvailable();
+
+}  // namespace stage
