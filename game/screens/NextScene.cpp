@@ -1,8 +1,12 @@
 #include "game/screens/NextScene.h"
 
+#include "game/activities/CakeSelection.h"
+#include "game/screens/MainMenu.h"
+
 namespace cake {
 
-// The main menu is not in the game yet: the loading screen hands over to an empty scene.
-std::shared_ptr<stage::Scene> mainMenuScene() { return stage::Scene::createWithPhysics(); }
+std::shared_ptr<stage::Scene> mainMenuScene() { return MainMenu::createScene(); }
+
+std::shared_ptr<stage::Scene> cakeSelectionScene() { return GamePlaySceneCakeSelection::createScene(); }
 
 }  // namespace cake

@@ -1,5 +1,5 @@
-// Factories of the scenes that the front-end screens lead to, kept in one place while the scenes that
-// follow the loading screen are still being built.
+// Factories of the scenes that the front-end screens lead to, so that a screen needs no header of the
+// scene it leads to.
 #pragma once
 
 #include <memory>
@@ -9,5 +9,7 @@
 namespace cake {
 
 std::shared_ptr<stage::Scene> mainMenuScene();
+// The flavour selection.
+std::shared_ptr<stage::Scene> cakeSelectionScene();
 
 }  // namespace cake
