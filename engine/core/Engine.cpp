@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "engine/backends/headless/HeadlessAudio.h"
+#include "engine/backends/sdl/MixerAudio.h"
 #include "engine/base/Log.h"
 #include "engine/core/Director.h"
 #include "engine/core/FileUtils.h"
@@ -47,8 +48,10 @@ void Engine::start(const EngineConfig& config) {
     if (g_engine) shutdown();
     g_engine = new Engine(config);
     g_engine->services_ = std::make_unique<Services>(config);
-    g_engine->services_->audio =
-        std::make_unique<AudioEngine>(g_engine->services_->files, std::make_unique<HeadlessAudio>());
+    // A window plays real sound when a device opens; otherwise, and always headless, the recording backend.
+    std::unique_ptr<AudioBackend> backend = config.window ? MixerAudio::tryCreate() : nullptr;
+    if (!backend) backend = std::make_unique<HeadlessAudio>();
+    g_engine->services_->audio = std::make_unique<AudioEngine>(g_engine->services_->files, std::move(backend));
     g_engine->services_->http = std::make_unique<HttpClient>(stage::mainQueue());
 }
 

@@ -20,7 +20,11 @@ SDL_Texture* TextureTable::get(const std::shared_ptr<Texture>& image) {
     }
     SDL_Texture* tex = SDL_CreateTextureFromSurface(renderer_, image->surface());
     if (!tex) STAGE_LOGW("RENDER", "cannot make a texture of %s: %s", image->path().c_str(), SDL_GetError());
-    else SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+    else {
+        SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+        // Art is drawn scaled (backgrounds at 2x, the exact-fit stretch): smooth it rather than show pixels.
+        SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
+    }
     entries_[image.get()] = Entry{image, tex};
     return tex;
 }

@@ -3,6 +3,13 @@
 #include <iostream>
 #include <sstream>
 
+#include <spawn.h>
+
+#include "engine/backends/sdl/SdlWindow.h"
+#include "engine/render/Renderer.h"
+#include "engine/core/Application.h"
+#include "engine/core/Director.h"
+#include "engine/core/Engine.h"
 #include "game/assets/AssetCheck.h"
 #include "tools/cakegame/Commands.h"
 #include "tools/cakegame/Host.h"
@@ -48,17 +55,41 @@ int runCommand(const Options& options) {
     return 0;
 }
 
-// Until the desktop window lands, play shows the loading screen headless and tells what happened.
+namespace {
+
+// The desktop hands web addresses to the user's browser; only web addresses, and never through a shell.
+bool openInBrowser(const std::string& url) {
+    if (url.rfind("http://", 0) != 0 && url.rfind("https://", 0) != 0) return false;
+    pid_t pid = 0;
+    char* argv[] = {const_cast<char*>("xdg-open"), const_cast<char*>(url.c_str()), nullptr};
+    return posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ) == 0;
+}
+
+}  // namespace
+
 int playCommand(const Options& options) {
+    stage::SdlWindow window;
+    bool windowed = stage::displayAvailable();
     Options o = options;
-    if (o.trace.empty()) o.trace = "-";
-    Host host(o);
+    if (!windowed && o.trace.empty()) o.trace = "-";
+    Host host(o, windowed);
     std::string why;
     if (!host.launch(why)) {
         std::fprintf(stderr, "cakegame play: %s\n", why.c_str());
         return 1;
     }
-    std::fprintf(stderr, "cakegame play: no window yet; running the loading screen headless for 8 s\n");
+    if (windowed && window.open(o.screenW, o.screenH, "Cake Bakery")) {
+        stage::Application::setUrlOpener(openInBrowser);
+        stage::Director& director = stage::Engine::get().director();
+        while (!director.isEnded() && window.pumpEvents()) {
+            director.mainLoop();
+            window.present();
+        }
+        host.traceExit(0);
+        return 0;
+    }
+    // No display: show what the game does headless, through the loading screen and into the main menu.
+    std::fprintf(stderr, "cakegame play: no display; running the game headless for 8 s (trace below)\n");
     host.frames(8 * 30);
     host.traceExit(0);
     return 0;

@@ -1,10 +1,12 @@
 #include "tools/cakegame/Shot.h"
 
+#include "engine/render/Offscreen.h"
+
 namespace cakegame {
 
-// The software renderer is not in the engine yet.
-bool writeShot(const std::string&, std::string& error) {
-    error = "not supported yet";
+bool writeShot(const std::string& path, std::string& error) {
+    if (stage::writeScreenshot(path)) return true;
+    error = "cannot write " + path + " (see --verbose)";
     return false;
 }
 
