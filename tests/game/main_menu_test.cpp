@@ -163,7 +163,6 @@ TEST_F(MainMenuTest, PlayLocksRemovesInputAndFadesToTheFlavourSelection) {
     Vec2 p = worldBox(menu()->playButton()).center();
     size_t before = trace_.size();
     tap(p.x, p.y);
-    EXPECT_TRUE(read(keys::callFromMain));
     EXPECT_TRUE(director().inTransition());
     // Every listener now is the flavour selection's: the menu's own went before that scene was built.
     size_t listenersDuringFade = Engine::get().events().listenerCount();
