@@ -135,6 +135,14 @@ TEST_F(RunnerTest, CheckAssetsPassesOnTheBundledPackAndNamesWhatIsMissing) {
     EXPECT_NE(missing.out.find("exitMenu.csb: missing file"), std::string::npos);
 }
 
+TEST_F(RunnerTest, MonkeyFindsNoCrashOrBrokenInvariant) {
+    for (const char* seed : {"1", "7", "42"}) {
+        Result r = run(std::string("monkey --events 400 --seed ") + seed);
+        EXPECT_EQ(r.status, 0) << "seed " << seed << ": " << r.out;
+        EXPECT_NE(r.out.find("no crash"), std::string::npos) << r.out;
+    }
+}
+
 TEST_F(RunnerTest, DataFolderKeepsTheStoreBetweenRuns) {
     std::string data = files_.path() + "/data";
     ASSERT_EQ(run("run " + script("wait 1\n") + " --data " + data).status, 0);

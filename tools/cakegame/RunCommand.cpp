@@ -100,11 +100,6 @@ int demoCommand(const Options&) {
     return 2;
 }
 
-int monkeyCommand(const Options&) {
-    std::fprintf(stderr, "cakegame monkey: not available yet\n");
-    return 2;
-}
-
 int checkAssetsCommand(const std::string& dir) {
     std::string root = dir.empty() ? std::string(CAKE_ASSET_DIR) : dir;
     auto missing = cake::checkAssets(root);
