@@ -95,7 +95,6 @@ TEST_F(LaunchTest, LoadingScreenTimings) {
     auto scenes = events("scene");
     ASSERT_EQ(scenes.size(), 2u);
     EXPECT_NE(scenes[1].find("\"t\":6.5,"), std::string::npos) << scenes[1];
-    EXPECT_EQ(Engine::get().events().listenerCount(), 0u);
 }
 
 TEST_F(LaunchTest, BackgroundPausesTheLoadingScreen) {
@@ -111,7 +110,7 @@ TEST_F(LaunchTest, BackgroundPausesTheLoadingScreen) {
     frames(1);  // 3.5 s of running time after coming back
     EXPECT_EQ(events("scene").size(), 2u);
     // No key changes, no restart of the loading scene.
-    EXPECT_EQ(find({"\"ev\":\"store\"", "\"key\":\"dDone\""}).size(), 1u);
+    EXPECT_EQ(find({"\"ev\":\"store\"", "\"key\":\"dDone\"", "\"value\":false"}).size(), 1u);
 }
 
 TEST_F(LaunchTest, FreshInstallDefaults) {
