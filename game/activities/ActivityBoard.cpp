@@ -1,19 +1,54 @@
 #include "game/activities/ActivityBoard.h"
 
-#include "game/activities/CakeSelection.h"
-#include "game/activities/ActivityBoard.h"
-#include "game/activities/Shopping.h"
+#include "engine/timeline/Timeline.h"
+#include "game/activities/CakeDecoration.h"
 #include "game/activities/CakeMaking.h"
 #include "game/activities/CupCakeMaking.h"
-#include "game/activities/CakeDecoration.h"
+#include "game/activities/Shopping.h"
 #include "game/screens/NextScene.h"
 
 namespace cake {
 
-GamePlayScenceSelection::GamePlayScenceSelection() : ActivityScene({"selection.csb", {40, 40}, std::nullopt, {130, 40}, false, "particles/tinyExp.plist"}) {}
+using namespace stage;
 
-std::shared_ptr<stage::Scene> GamePlayScenceSelection::createScene() { return createSceneOf<GamePlayScenceSelection>(); }
+namespace {
+
+// "Board" + n leads to the n-th activity.
+const std::array<SceneFactory, GamePlayScenceSelection::kBoards> kActivities = {
+    &GamePlaySceneCakeMaking::createScene,
+    &GamePlaySceneShopping::createScene,
+    &GamePlaySceneCupCakeMaking::createScene,
+    &GamePlaySceneCakeDecoration::createScene,
+};
+
+}  // namespace
+
+GamePlayScenceSelection::GamePlayScenceSelection()
+    : ActivityScene({"selection.csb", {40, 40}, std::nullopt, {130, 40}, false, "particles/tinyExp.plist"}) {}
+
+std::shared_ptr<Scene> GamePlayScenceSelection::createScene() { return createSceneOf<GamePlayScenceSelection>(); }
+
+void GamePlayScenceSelection::setupContent() {
+    // Nothing answers, home included, until the boards have come in and settled.
+    touchLocked_ = true;
+    for (int n = 1; n <= kBoards; ++n) boardButtons_[n - 1] = child(mainNode_, "Board" + std::to_string(n));
+}
+
+void GamePlayScenceSelection::introStep() { mainTimeline_->play("ButtonCome", false); }
+
+void GamePlayScenceSelection::secondIntroStep() {
+    mainTimeline_->play("ButtonAni", true);
+    mainTimeline2_->play("BirdMove", true);
+    touchLocked_ = false;
+}
 
 void GamePlayScenceSelection::onHome() { leave(mainMenuScene); }
+
+bool GamePlayScenceSelection::touchBeganContent(Vec2 p) {
+    for (int n = 0; n < kBoards; ++n)
+        if (hits(boardButtons_[n], p)) goOn(kActivities[n]);
+    restartTrail(p);
+    return true;
+}
 
 }  // namespace cake
