@@ -1,0 +1,70 @@
+#include "game/activities/CakeMakingSteps.h"
+
+#include <utility>
+
+namespace cake {
+
+namespace {
+
+using Op = CakeOp;
+
+constexpr const char* kDrag = "sounds/drag.mp3";
+constexpr const char* kDoor = "sounds/Microwavedoorclose.mp3";
+
+// A poured ingredient: its sound loops for 3 s from half a second after the drop, then the praise, the
+// burst a second later and, two seconds on, whatever the item adds before the next hint.
+CakeReaction pour(const char* sound, std::vector<CakeStep> before_next = {{2, {{Op::Advance}}}}) {
+    CakeReaction r{{{Op::DropAnim}},
+                   {{0.5, {{Op::LoopSound, sound}}}, {3, {{Op::StopSounds}, {Op::Praise}}}, {1, {{Op::Burst}}}}};
+    for (auto& s : before_next) r.steps.push_back(std::move(s));
+    return r;
+}
+
+// An ingredient tipped in whole: it vanishes with a thud, burst and praise follow after a second.
+CakeReaction tipIn(std::vector<CakeAction> now) {
+    return {std::move(now), {{1, {{Op::Burst}, {Op::Praise}}}, {2, {{Op::Advance}}}}};
+}
+
+}  // namespace
+
+const std::array<CakeReaction, kCakeIngredients>& cakeIngredientReactions() {
+    static const std::array<CakeReaction, kCakeIngredients> table = {
+        pour("sounds/suger-pouring.mp3"),
+        // Eggs: the crack, then the shells go in.
+        CakeReaction{{{Op::DropAnim}},
+                     {{0.3333, {{Op::Sound, "sounds/egg-crack.mp3"}}},
+                      {1, {{Op::Sound, kDrag}}},
+                      {1, {{Op::Burst}, {Op::Praise}}},
+                      {2, {{Op::Advance}}}}},
+        pour("sounds/pouring-liquid.mp3"),
+        pour("sounds/oil-drop.mp3"),
+        // Butter vanishes once its drop has started.
+        tipIn({{Op::DropAnim}, {Op::HideItem}, {Op::Sound, kDrag}}),
+        pour("sounds/suger-pouring.mp3"),
+        // The fruit vanishes before its drop starts.
+        tipIn({{Op::HideItem}, {Op::DropAnim}, {Op::Sound, kDrag}}),
+        pour("sounds/pouring-liquid.mp3", {{2, {{Op::Anim, "MixtureComing"}}}, {1, {{Op::Advance}}}}),
+        // The mixer; then the bowl goes and the hint moves on to the oven.
+        pour("sounds/mixer-sound.mp3", {{2, {{Op::Anim, "RemoveAllitem"}}}, {2.5, {{Op::Advance}}}}),
+    };
+    return table;
+}
+
+const CakeReaction& ovenDoorReaction() {
+    static const CakeReaction r{
+        {{Op::Anim, "DoorOpen"}, {Op::Sound, kDoor}},
+        {{2, {{Op::Burst}}},
+         {2, {{Op::Praise}, {Op::OvenOpened}, {Op::LoopAnim, "OvenButtonAni"}, {Op::ActivateOven}}}}};
+    return r;
+}
+
+const CakeReaction& ovenBakeReaction() {
+    static const CakeReaction r{{{Op::Anim, "OvenRun"}, {Op::Sound, "sounds/MicrowaveSounds.mp3"}},
+                                {{3, {{Op::StopSounds}}},
+                                 {0.3333, {{Op::Sound, kDoor}}},
+                                 {1, {{Op::Burst}, {Op::Praise}}},
+                                 {2, {{Op::WobbleNext}}}}};
+    return r;
+}
+
+}  // namespace cake
