@@ -5,6 +5,7 @@
 #include "engine/backends/headless/HeadlessAudio.h"
 #include "engine/backends/sdl/MixerAudio.h"
 #include "engine/base/Log.h"
+#include "engine/base/Trace.h"
 #include "engine/core/Director.h"
 #include "engine/core/FileUtils.h"
 #include "engine/core/MainQueue.h"
@@ -46,6 +47,7 @@ Engine::~Engine() = default;
 
 void Engine::start(const EngineConfig& config) {
     if (g_engine) shutdown();
+    trace::setClock(0, 0);  // a new engine starts at frame 0, whatever the last one reached
     g_engine = new Engine(config);
     g_engine->services_ = std::make_unique<Services>(config);
     // A window plays real sound when a device opens; otherwise, and always headless, the recording backend.
