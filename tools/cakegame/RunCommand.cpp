@@ -95,11 +95,6 @@ int playCommand(const Options& options) {
     return 0;
 }
 
-int demoCommand(const Options&) {
-    std::fprintf(stderr, "cakegame demo: not available yet (the activities are not in the game yet)\n");
-    return 2;
-}
-
 int checkAssetsCommand(const std::string& dir) {
     std::string root = dir.empty() ? std::string(CAKE_ASSET_DIR) : dir;
     auto missing = cake::checkAssets(root);
