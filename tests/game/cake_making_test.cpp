@@ -1,13 +1,13 @@
 // Cake making played in-process: the chosen flavour, the intro, the whole activity in story order, each
 // ingredient's reaction on its frames, the rules of a drag (home on release, the strip, the bowl), the oven,
-// the frame buttons, and the script that documents a full play.
+// the frame buttons, and the script that plays it from launch in the runner.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <functional>
-#include <fstream>
 #include <sstream>
+#include <sys/wait.h>
 
 #include "engine/backends/headless/HeadlessAudio.h"
 #include "engine/core/Director.h"
@@ -589,71 +589,42 @@ TEST_F(CakeMakingTest, TheFrameButtonsAnswerBeforeTheIntro) {
 
 // ---------------------------------------------------------------- the script
 
-// Plays the lines the cake-making script uses as the runner plays them, from the scene already running.
-class CakeMakingScriptTest : public CakeMakingTest {
-protected:
-    Node* findNode(const std::string& name) {
-        std::function<Node*(Node*)> search = [&](Node* n) -> Node* {
-            for (const auto& c : n->children()) {
-                if (c->name() == name) return c.get();
-                if (Node* f = search(c.get())) return f;
-            }
-            return nullptr;
-        };
-        return search(scene());
-    }
-    void dragLine(Vec2 a, Vec2 b, double s) {
-        touch(Phase::Began, a);
-        int n = std::max(1, static_cast<int>(std::lround(s * 30)));
-        for (int i = 1; i <= n; ++i) {
-            touch(Phase::Moved, a + (b - a) * (static_cast<float>(i) / static_cast<float>(n)));
-            step(1);
-        }
-        touch(Phase::Ended, b);
-    }
-    void run(const std::string& path) {
-        std::ifstream in(path);
-        ASSERT_TRUE(in) << path;
-        std::string raw;
-        int number = 0;
-        while (std::getline(in, raw)) {
-            ++number;
-            if (auto h = raw.find('#'); h != std::string::npos) raw.erase(h);
-            std::istringstream words(raw);
-            std::vector<std::string> w;
-            for (std::string x; words >> x;) w.push_back(x);
-            if (w.empty()) continue;
-            SCOPED_TRACE(path + ":" + std::to_string(number));
-            auto num = [&](size_t i) { return std::stod(w.at(i)); };
-            auto at = [&](size_t i) -> Vec2 {
-                Node* n = findNode(w.at(i));
-                EXPECT_NE(n, nullptr) << "no node " << w.at(i);
-                return n ? centre(n) : Vec2();
-            };
-            if (w[0] == "wait") step(static_cast<int>(std::lround(num(1) * 30)));
-            else if (w[0] == "tap") tap(static_cast<float>(num(1)), static_cast<float>(num(2)));
-            else if (w[0] == "tap-node") {
-                Vec2 p = at(1);
-                tap(p.x, p.y);
-            } else if (w[0] == "drag")
-                dragLine({static_cast<float>(num(1)), static_cast<float>(num(2))},
-                         {static_cast<float>(num(3)), static_cast<float>(num(4))}, w.size() > 5 ? num(5) : 0.5);
-            else if (w[0] == "drag-node") dragLine(at(1), at(2), w.size() > 3 ? num(3) : 0.5);
-            else FAIL() << "the in-process player lacks '" << w[0] << "'";
-        }
-    }
-};
+// The script plays the activity from launch in the runner, as a person would with a finger.
+TEST(CakeMakingScript, TheRunnerPlaysTheScriptFromLaunchToTheBakedCake) {
+    std::string cmd = std::string(CAKEGAME_BIN) + " run " + CAKE_TEST_DIR + "/scripts/cake_making.txt --trace - 2>/dev/null";
+    FILE* p = popen(cmd.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    std::string out;
+    char buf[4096];
+    for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+    int status = pclose(p);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out.substr(out.size() > 2000 ? out.size() - 2000 : 0);
 
-TEST_F(CakeMakingScriptTest, TheScriptPlaysTheActivityToItsEnd) {
-    start(3);
-    run(std::string(CAKE_TEST_DIR) + "/scripts/cake_making.txt");
+    std::vector<std::string> scenes, story, sounds;
+    std::istringstream in(out);
+    for (std::string l; std::getline(in, l);) {
+        auto j = json::parse(l, nullptr, false);
+        if (j.is_discarded()) continue;
+        if (j["ev"] == "scene") scenes.push_back(j["name"]);
+        if (j["ev"] == "anim" && j["file"] == "CakeMakingApple.csb") story.push_back(j["name"]);
+        if (j["ev"] == "effect") sounds.push_back(j["file"]);
+    }
+    ASSERT_FALSE(scenes.empty());
+    EXPECT_EQ(scenes.back(), "GamePlaySceneCakeMaking");
     std::vector<std::string> drops;
-    for (const auto& a : flavourAnims())
+    for (const auto& a : story)
         if (a.rfind("itemDrop", 0) == 0) drops.push_back(a);
-    EXPECT_EQ(drops.size(), 9u);
-    EXPECT_EQ(count({kAnim, nameIs("OvenRun")}), 1u);
-    EXPECT_EQ(cm()->ovenState(), 1);
-    EXPECT_EQ(cm()->nextButton()->numberOfRunningActions(), 1u);
+    EXPECT_EQ(drops, (std::vector<std::string>{"itemDrop0", "itemDrop1", "itemDrop2", "itemDrop3", "itemDrop4",
+                                               "itemDrop5", "itemDrop6", "itemDrop7", "itemDrop8"}));
+    ASSERT_FALSE(story.empty());
+    EXPECT_EQ(story.back(), "OvenRun");
+    // The bake ran through: the door's sound after the oven's hum, then the last praise.
+    auto hum = std::find(sounds.begin(), sounds.end(), "sounds/MicrowaveSounds.mp3");
+    ASSERT_NE(hum, sounds.end());
+    auto door = std::find(hum, sounds.end(), "sounds/Microwavedoorclose.mp3");
+    ASSERT_NE(door, sounds.end());
+    EXPECT_NE(std::find_if(door, sounds.end(), [](const std::string& f) { return f.rfind("sounds/Exp/", 0) == 0; }),
+              sounds.end());
 }
 
 }  // namespace
