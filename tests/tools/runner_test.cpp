@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -140,6 +141,20 @@ TEST_F(RunnerTest, MonkeyFindsNoCrashOrBrokenInvariant) {
         Result r = run(std::string("monkey --events 400 --seed ") + seed);
         EXPECT_EQ(r.status, 0) << "seed " << seed << ": " << r.out;
         EXPECT_NE(r.out.find("no crash"), std::string::npos) << r.out;
+    }
+}
+
+TEST_F(RunnerTest, DemoPlaysEveryActivityToItsEnd) {
+    std::string out = files_.path() + "/demo";
+    Result r = run("demo --out " + out);
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("4 of 4 activities played to their end"), std::string::npos) << r.out;
+    for (const char* name : {"cake-making", "shopping", "cupcake-and-juice", "cake-decoration"}) {
+        EXPECT_TRUE(std::filesystem::exists(out + "/" + name + "-00.png")) << name;
+        std::ifstream trace(out + "/" + name + ".trace.jsonl");
+        std::string last, line;
+        while (std::getline(trace, line)) last = line;
+        EXPECT_NE(last.find("\"ev\":\"exit\",\"code\":0"), std::string::npos) << name << ": " << last;
     }
 }
 
