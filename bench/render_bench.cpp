@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/BenchEngine.h"
 #include "engine/core/Director.h"
 #include "engine/core/Engine.h"
 #include "engine/core/FileUtils.h"
@@ -24,19 +25,6 @@
 #include "engine/timeline/SceneReader.h"
 
 namespace {
-
-void startEngine() {
-    stage::EngineConfig c;
-    c.assetRoot = CAKE_ASSET_DIR;
-    c.writableDir = (std::filesystem::temp_directory_path() / "cake_bench_data").string();
-    stage::Engine::start(c);
-    auto view = std::make_unique<stage::View>("bench", stage::Size(960, 640));
-    view->setDesignResolutionSize(960, 640, stage::ResolutionPolicy::ExactFit);
-    stage::Engine::get().director().setOpenGLView(std::move(view));
-    stage::Engine::get().director().setAnimationInterval(1.0f / 30);
-    for (const char* dir : {"Armatures", "misc", "scenes", "sounds", "starsPop", "promotion"})
-        stage::Engine::get().files().addSearchPath(dir);
-}
 
 // The main menu's file as the running scene, optionally with its three emitters running for a second.
 stage::Scene* mainMenu(bool particles) {
@@ -83,7 +71,7 @@ struct Blits {
 };
 
 void frameBench(benchmark::State& state, bool particles) {
-    startEngine();
+    startBenchEngine();
     stage::Scene* scene = mainMenu(particles);
     stage::SoftwareTarget target(960, 640);
     stage::Renderer renderer(target.renderer());
@@ -102,7 +90,7 @@ void BM_MainMenuFrameWithParticles(benchmark::State& state) { frameBench(state, 
 BENCHMARK(BM_MainMenuFrameWithParticles)->Unit(benchmark::kMicrosecond);
 
 void BM_MainMenuRawBlit(benchmark::State& state) {
-    startEngine();
+    startBenchEngine();
     stage::Scene* scene = mainMenu(false);
     stage::SoftwareTarget target(960, 640);
     Blits blits(*scene, target.renderer());
@@ -115,7 +103,7 @@ BENCHMARK(BM_MainMenuRawBlit)->Unit(benchmark::kMicrosecond);
 // Both in one loop, alternating, so that the ratio is measured under the same machine load.
 void BM_MainMenuFrameOverBlitRatio(benchmark::State& state) {
     using Clock = std::chrono::steady_clock;
-    startEngine();
+    startBenchEngine();
     stage::Scene* scene = mainMenu(false);
     stage::SoftwareTarget frameTarget(960, 640), blitTarget(960, 640);
     stage::Renderer renderer(frameTarget.renderer());
@@ -141,7 +129,7 @@ BENCHMARK(BM_MainMenuFrameOverBlitRatio)->Unit(benchmark::kMicrosecond);
 
 // The largest scene file of the pack, built from nothing: parse, node tree and every texture decoded.
 void BM_BuildLargestScene(benchmark::State& state) {
-    startEngine();
+    startBenchEngine();
     std::string largest;
     std::uintmax_t size = 0;
     for (const auto& e : std::filesystem::directory_iterator(std::string(CAKE_ASSET_DIR) + "/scenes")) {

@@ -1,0 +1,23 @@
+// A started engine on the bundled asset pack, with the game's view and search paths, for benchmarks.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+
+#include "engine/core/Director.h"
+#include "engine/core/Engine.h"
+#include "engine/core/FileUtils.h"
+#include "engine/core/View.h"
+#include "game/assets/RequiredAssets.h"
+
+inline void startBenchEngine() {
+    stage::EngineConfig c;
+    c.assetRoot = CAKE_ASSET_DIR;
+    c.writableDir = (std::filesystem::temp_directory_path() / "cake_bench_data").string();
+    stage::Engine::start(c);
+    auto view = std::make_unique<stage::View>("bench", stage::Size(960, 640));
+    view->setDesignResolutionSize(960, 640, stage::ResolutionPolicy::ExactFit);
+    stage::Engine::get().director().setOpenGLView(std::move(view));
+    stage::Engine::get().director().setAnimationInterval(1.0f / 30);
+    for (const std::string& dir : cake::assetSearchPaths()) stage::Engine::get().files().addSearchPath(dir);
+}
