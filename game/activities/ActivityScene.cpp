@@ -134,6 +134,12 @@ void ActivityScene::onEnterTransitionDidFinish() {
     runAction(sequence(std::move(steps)));
 }
 
+void ActivityScene::onExit() {
+    for (unsigned id : loopedEffects_) stopEffect(id);
+    loopedEffects_.clear();
+    Layer::onExit();
+}
+
 Vec2 ActivityScene::layerPoint(Touch* touch) const {
     return convertToNodeSpace(Engine::get().director().convertToGL(touch->locationInView()));
 }
@@ -188,6 +194,17 @@ void ActivityScene::runSteps(std::vector<TimedStep> steps) {
         actions.push_back(call(std::move(s.run)));
     }
     runAction(sequence(std::move(actions)));
+}
+
+unsigned ActivityScene::playLoopedEffect(const std::string& file) {
+    unsigned id = playEffect(file, true);
+    loopedEffects_.push_back(id);
+    return id;
+}
+
+void ActivityScene::stopSounds() {
+    stopAllEffect();
+    loopedEffects_.clear();
 }
 
 Timeline* ActivityScene::heldTimeline(Node* node, const std::string& file) {

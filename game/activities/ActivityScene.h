@@ -67,6 +67,7 @@ public:
 
     void onEnter() override;
     void onEnterTransitionDidFinish() override;
+    void onExit() override;  // stops the looped effects still playing
     bool onTouchBegan(stage::Touch* touch, stage::Event* event) override;
     void onTouchMoved(stage::Touch* touch, stage::Event* event) override;
     void onTouchEnded(stage::Touch* touch, stage::Event* event) override;
@@ -88,6 +89,17 @@ public:
     stage::ParticleSystem* celebrationEmitter() const { return celebrationEmitter_; }
     stage::ParticleSystem* trailEmitter() const { return trailEmitter_; }
     exitMenu* exitDialog() const { return exitDialog_; }
+
+    // Steps the shared item chains and reaction player run on this layer.
+    void setTouchLocked(bool locked) { touchLocked_ = locked; }
+    void praise();  // a random praise sound
+    void burst();   // the celebration emitter
+    // wait t1, step 1, wait t2, step 2, ... on this layer; each wait counts from the end of the step before.
+    void runSteps(std::vector<TimedStep> steps);
+    // A looped effect that cannot outlive the scene: a Go on lets pending steps run through the fade, so a
+    // loop one of them starts is stopped when the layer leaves the stage.
+    unsigned playLoopedEffect(const std::string& file);
+    void stopSounds();  // every effect stops, the loops with them
 
 protected:
     // ---- what each scene adds ----
@@ -111,10 +123,6 @@ protected:
     // ---- shared steps ----
     stage::Vec2 layerPoint(stage::Touch* touch) const;
     void restartTrail(stage::Vec2 p);
-    void praise();  // a random praise sound
-    void burst();   // the celebration emitter
-    // wait t1, step 1, wait t2, step 2, ... on this layer; each wait counts from the end of the step before.
-    void runSteps(std::vector<TimedStep> steps);
     // Loads a scene file's timeline, runs it on the node and holds it at frame 0. Never null.
     stage::Timeline* heldTimeline(stage::Node* node, const std::string& file);
     // A child of a node, looked up by name; missing children are logged once and give null.
@@ -140,6 +148,7 @@ protected:
 
 private:
     std::vector<std::shared_ptr<stage::Timeline>> detachedTimelines_;
+    std::vector<unsigned> loopedEffects_;
 };
 
 // Hit tests of the frame: a point in a node's box, a box overlapping another (edges included).

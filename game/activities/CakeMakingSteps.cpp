@@ -6,36 +6,36 @@ namespace cake {
 
 namespace {
 
-using Op = CakeOp;
+using Op = ReactionOp;
 
 constexpr const char* kDrag = "sounds/drag.mp3";
 constexpr const char* kDoor = "sounds/Microwavedoorclose.mp3";
 
 // A poured ingredient: its sound loops for 3 s from half a second after the drop, then the praise, the
 // burst a second later and, two seconds on, whatever the item adds before the next hint.
-CakeReaction pour(const char* sound, std::vector<CakeStep> before_next = {{2, {{Op::Advance}}}}) {
-    CakeReaction r{{{Op::DropAnim}},
-                   {{0.5, {{Op::LoopSound, sound}}}, {3, {{Op::StopSounds}, {Op::Praise}}}, {1, {{Op::Burst}}}}};
+Reaction pour(const char* sound, std::vector<ReactionStep> before_next = {{2, {{Op::Advance}}}}) {
+    Reaction r{{{Op::DropAnim}},
+               {{0.5, {{Op::LoopSound, sound}}}, {3, {{Op::StopSounds}, {Op::Praise}}}, {1, {{Op::Burst}}}}};
     for (auto& s : before_next) r.steps.push_back(std::move(s));
     return r;
 }
 
 // An ingredient tipped in whole: it vanishes with a thud, burst and praise follow after a second.
-CakeReaction tipIn(std::vector<CakeAction> now) {
+Reaction tipIn(std::vector<ReactionAction> now) {
     return {std::move(now), {{1, {{Op::Burst}, {Op::Praise}}}, {2, {{Op::Advance}}}}};
 }
 
 }  // namespace
 
-const std::array<CakeReaction, kCakeIngredients>& cakeIngredientReactions() {
-    static const std::array<CakeReaction, kCakeIngredients> table = {
+const std::array<Reaction, kCakeIngredients>& cakeIngredientReactions() {
+    static const std::array<Reaction, kCakeIngredients> table = {
         pour("sounds/suger-pouring.mp3"),
         // Eggs: the crack, then the shells go in.
-        CakeReaction{{{Op::DropAnim}},
-                     {{0.3333, {{Op::Sound, "sounds/egg-crack.mp3"}}},
-                      {1, {{Op::Sound, kDrag}}},
-                      {1, {{Op::Burst}, {Op::Praise}}},
-                      {2, {{Op::Advance}}}}},
+        Reaction{{{Op::DropAnim}},
+                 {{0.3333, {{Op::Sound, "sounds/egg-crack.mp3"}}},
+                  {1, {{Op::Sound, kDrag}}},
+                  {1, {{Op::Burst}, {Op::Praise}}},
+                  {2, {{Op::Advance}}}}},
         pour("sounds/pouring-liquid.mp3"),
         pour("sounds/oil-drop.mp3"),
         // Butter vanishes once its drop has started.
@@ -50,20 +50,21 @@ const std::array<CakeReaction, kCakeIngredients>& cakeIngredientReactions() {
     return table;
 }
 
-const CakeReaction& ovenDoorReaction() {
-    static const CakeReaction r{
+const Reaction& ovenDoorReaction() {
+    static const Reaction r{
         {{Op::Anim, "DoorOpen"}, {Op::Sound, kDoor}},
         {{2, {{Op::Burst}}},
-         {2, {{Op::Praise}, {Op::OvenOpened}, {Op::LoopAnim, "OvenButtonAni"}, {Op::ActivateOven}}}}};
+         {2,
+          {{Op::Praise}, {Op::OvenOpened}, {Op::LoopAnim, "OvenButtonAni"}, {Op::Activate, nullptr, 0, kCakeOven}}}}};
     return r;
 }
 
-const CakeReaction& ovenBakeReaction() {
-    static const CakeReaction r{{{Op::Anim, "OvenRun"}, {Op::Sound, "sounds/MicrowaveSounds.mp3"}},
-                                {{3, {{Op::StopSounds}}},
-                                 {0.3333, {{Op::Sound, kDoor}}},
-                                 {1, {{Op::Burst}, {Op::Praise}}},
-                                 {2, {{Op::WobbleNext}}}}};
+const Reaction& ovenBakeReaction() {
+    static const Reaction r{{{Op::Anim, "OvenRun"}, {Op::Sound, "sounds/MicrowaveSounds.mp3"}},
+                            {{3, {{Op::StopSounds}}},
+                             {0.3333, {{Op::Sound, kDoor}}},
+                             {1, {{Op::Burst}, {Op::Praise}}},
+                             {2, {{Op::WobbleNext}}}}};
     return r;
 }
 

@@ -4,19 +4,22 @@ namespace cake::cupcake {
 
 namespace {
 
+using Op = ReactionOp;
+using Action = ReactionAction;
+
 constexpr Area B = Area::Batter;
 constexpr Area J = Area::Juice;
 
-Action sound(const char* file) { return {Op::Sound, B, file}; }
-Action loopSound(const char* file) { return {Op::LoopSound, B, file}; }
+Action sound(const char* file) { return {Op::Sound, file}; }
+Action loopSound(const char* file) { return {Op::LoopSound, file}; }
 Action stopSounds() { return {Op::StopSounds}; }
 Action praise() { return {Op::Praise}; }
 Action burst() { return {Op::Burst}; }
-Action anim(Area a, const char* name) { return {Op::Anim, a, name}; }
-Action loopAnim(Area a, const char* name) { return {Op::LoopAnim, a, name}; }
-Action hint(Area a, int index) { return {Op::Hint, a, nullptr, index}; }
-Action activate(Area a, int index) { return {Op::Activate, a, nullptr, index}; }
-Action advance(Area a) { return {Op::Advance, a}; }
+Action anim(Area a, const char* name) { return {Op::Anim, name, a}; }
+Action loopAnim(Area a, const char* name) { return {Op::LoopAnim, name, a}; }
+Action hint(Area a, int index) { return {Op::Hint, nullptr, a, index}; }
+Action activate(Area a, int index) { return {Op::Activate, nullptr, a, index}; }
+Action advance(Area a) { return {Op::Advance, nullptr, a}; }
 
 constexpr const char* kSugar = "sounds/suger-pouring.mp3";
 constexpr const char* kPour = "sounds/pouring-liquid.mp3";
@@ -80,7 +83,7 @@ const Reaction& ovenBakeReaction() {
          {1, {burst(), praise()}},
          {2, {anim(B, "RemoveOven")}},
          {1.5, {anim(J, "itemComing")}},
-         {2, {{Op::TakeJuiceHomes}, {Op::Unlock}, hint(J, 0), activate(J, 0)}}}};
+         {2, {{Op::TakeHomes, nullptr, J}, {Op::Unlock}, hint(J, 0), activate(J, 0)}}}};
     return r;
 }
 
