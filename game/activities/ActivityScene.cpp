@@ -115,11 +115,7 @@ void ActivityScene::loadBigBanner() {
 
 void ActivityScene::onEnter() {
     enterExtras();
-    if (auto dialog = exitMenu::createExitMenu(nullptr, this)) {
-        dialog->setGlobalZOrder(10);
-        exitDialog_ = dialog.get();
-        addChild(dialog, 30);
-    }
+    exitDialog_ = exitMenu::attachTo(this);
     Layer::onEnter();
 }
 

@@ -144,11 +144,7 @@ void MainMenu::onEnter() {
 
     addChild(pendingMenu_, 0);
 
-    if (auto dialog = exitMenu::createExitMenu(nullptr, this)) {
-        dialog->setGlobalZOrder(10);
-        exitDialog_ = dialog.get();
-        addChild(dialog, 30);
-    }
+    exitDialog_ = exitMenu::attachTo(this);
     Layer::onEnter();
 }
 

@@ -34,6 +34,14 @@ std::shared_ptr<exitMenu> exitMenu::createExitMenu(Menu* menu, Layer* host) {
     return dialog->init(menu, host) ? dialog : nullptr;
 }
 
+exitMenu* exitMenu::attachTo(Layer* host) {
+    auto dialog = createExitMenu(nullptr, host);
+    if (!dialog || !host) return nullptr;
+    dialog->setGlobalZOrder(10);
+    host->addChild(dialog, 30);
+    return dialog.get();
+}
+
 exitMenu::~exitMenu() {
     if (keyboardListener_ && Engine::running()) Engine::get().events().removeEventListener(keyboardListener_.get());
 }

@@ -19,6 +19,8 @@ class exitMenu : public stage::Layer {
 public:
     // Null when the layer cannot initialise. Callers add it to their layer (global z 10, local z 30).
     static std::shared_ptr<exitMenu> createExitMenu(stage::Menu* menu, stage::Layer* host);
+    // What every scene does when it enters: a dialog with no menu, global z 10, at local z 30 of the host.
+    static exitMenu* attachTo(stage::Layer* host);
     ~exitMenu() override;  // takes the back-key listener along: it is not bound to the node
 
     void onEnterTransitionDidFinish() override;
