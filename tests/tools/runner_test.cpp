@@ -137,8 +137,9 @@ TEST_F(RunnerTest, CheckAssetsPassesOnTheBundledPackAndNamesWhatIsMissing) {
 }
 
 TEST_F(RunnerTest, MonkeyFindsNoCrashOrBrokenInvariant) {
-    for (const char* seed : {"1", "7", "42"}) {
-        Result r = run(std::string("monkey --events 400 --seed ") + seed);
+    // Long enough to reach every scene of the game through random taps and drags.
+    for (const char* seed : {"1", "5", "7", "42"}) {
+        Result r = run(std::string("monkey --events 1500 --seed ") + seed);
         EXPECT_EQ(r.status, 0) << "seed " << seed << ": " << r.out;
         EXPECT_NE(r.out.find("no crash"), std::string::npos) << r.out;
     }

@@ -47,7 +47,7 @@ bool Host::launch(std::string& error) {
     if (options_.trace == "-") {
         trace_ = stdout;
     } else if (!options_.trace.empty()) {
-        trace_ = std::fopen(options_.trace.c_str(), "w");
+        trace_ = std::fopen(options_.trace.c_str(), options_.traceAppend ? "a" : "w");
         if (!trace_) {
             error = "cannot write the trace file " + options_.trace;
             return false;

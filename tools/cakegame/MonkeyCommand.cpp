@@ -45,8 +45,10 @@ int monkeyCommand(const Options& options) {
     auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
     stage::setProcessEnder([](int code) { throw GameEnded{code}; });
     int done = 0, restarts = 0;
+    Options o = options;
     while (done < options.events) {
-        Host host(options);
+        Host host(o);
+        o.traceAppend = true;  // one trace across the restarts
         std::string why;
         if (!host.launch(why)) {
             std::fprintf(stderr, "cakegame monkey: %s\n", why.c_str());

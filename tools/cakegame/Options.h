@@ -13,6 +13,7 @@ struct Options {
     std::string data;     // default: a fresh temporary folder (play: a per-user folder)
     int screenW = 960, screenH = 640;
     std::string trace;    // "" off, "-" standard output
+    bool traceAppend = false;  // keep what an earlier run of the game wrote (the monkey's restarts)
     std::vector<std::pair<std::string, std::string>> settings;
     bool verbose = false;
     std::vector<std::string> positional;
