@@ -88,13 +88,14 @@ void Director::mainLoop() {
     stampTrace();
     Engine& engine = Engine::get();
     double dt = interval_;
-    engine.scheduler().tick(dt);
-    engine.mainQueue().drain();
     if (next_) {
-        // The frame that started the fade counts no time, like a freshly started action.
+        // The frame that started the fade counts no time, like a freshly started action. The fade ends
+        // before the actions run, so what the new scene starts when it is fully shown runs from this frame.
         if (frame_ > fadeStartFrame_) fadeElapsed_ += dt;
         if (fadeElapsed_ >= fadeDuration_ - kFadeEpsilon) finishTransition();
     }
+    engine.scheduler().tick(dt);
+    engine.mainQueue().drain();
     if (drawHook_) drawHook_();
     engine.store().flush();
     ++frame_;

@@ -155,8 +155,8 @@ TEST_F(ActivityBoardTest, FromAFlavourThroughTheBoardToAnActivity) {
     ASSERT_GE(settle(), 0);
     ASSERT_EQ(running<Board>(), b);
     size_t m = mark();
-    // Counted from the frame in which the fade ended, like a scene that was run directly.
-    frames(31);
+    // Counted from the frame in which the fade ended: 1 s, then 2.3333 s.
+    frames(30);
     EXPECT_EQ(since(m, "anim").size(), 1u);
     frames(69);
     EXPECT_TRUE(b->touchLocked());

@@ -53,7 +53,7 @@ TEST_F(ActivityFrameTest, TheBoardRefusesEveryTouchUntil3Point3333SecondsAfterIt
         {"Board4", [&] { return centre(b->boardButton(4)); }},
         {"nothing", [] { return Vec2(480, 600); }},
     };
-    for (int wait : {0, 100}) {
+    for (int wait : {0, 99}) {
         frames(wait);
         for (const auto& t : targets) {
             SCOPED_TRACE(std::string(t.name) + " after " + std::to_string(wait) + " frames");

@@ -107,10 +107,10 @@ TEST_F(MainMenuTest, EnteringAnimationsStartAtTheEndOfTheFadeAndHalfASecondLater
     ASSERT_EQ(anims.size(), 4u);
     EXPECT_NE(anims[3].find("\"name\":\"MainAni\",\"loop\":true"), std::string::npos);
     long fadeEnd = frame();
-    frames(15);
+    frames(14);
     EXPECT_EQ(events("anim").size(), 4u);
     EXPECT_TRUE(events("effect").empty());
-    frames(1);  // the wait takes its first step, with no time, in the frame after it started
+    frames(1);  // the fade ended before that frame's actions ran: 0.5 s later to the frame
     anims = events("anim");
     ASSERT_EQ(anims.size(), 8u);
     const char* names[] = {"RatRun", "MoreFunAni", "playbtnAni", "TitleAni"};
@@ -120,7 +120,7 @@ TEST_F(MainMenuTest, EnteringAnimationsStartAtTheEndOfTheFadeAndHalfASecondLater
     auto effects = events("effect");
     ASSERT_EQ(effects.size(), 1u);
     EXPECT_NE(effects[0].find("\"file\":\"sounds/welcome.mp3\",\"loop\":false"), std::string::npos);
-    EXPECT_EQ(frame() - fadeEnd, 16);
+    EXPECT_EQ(frame() - fadeEnd, 15);  // 0.5 s
     // More fun comes into sight with its animation.
     frames(2);
     EXPECT_TRUE(menu()->moreFunButton()->isVisible());
