@@ -149,6 +149,10 @@ Rect Node::boundingBox() const {
     return nodeToParentTransform().applyToRect(Rect(0, 0, size_.width, size_.height));
 }
 
+Rect Node::worldBoundingBox() const {
+    return nodeToWorldTransform().applyToRect(Rect(0, 0, size_.width, size_.height));
+}
+
 void Node::onEnter() {
     running_ = true;
     // Copy: an enter handler may add or remove siblings.

@@ -81,6 +81,8 @@ public:
     Vec2 convertToWorldSpace(Vec2 local) const;
     // The content rect mapped into the parent's space, axis-aligned; at scale 0 the point of the position.
     Rect boundingBox() const;
+    // The content rect mapped into design (world) space, axis-aligned.
+    Rect worldBoundingBox() const;
 
     // Lifecycle, called by the tree when this node joins or leaves the running scene.
     virtual void onEnter();

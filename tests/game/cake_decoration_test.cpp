@@ -30,8 +30,7 @@ using json = nlohmann::json;
 namespace {
 
 Rect worldBox(const Node* n) {
-    Size s = n->contentSize();
-    return n->nodeToWorldTransform().applyToRect(Rect(0, 0, s.width, s.height));
+    return n->worldBoundingBox();
 }
 Vec2 centre(const Node* n) { return worldBox(n).center(); }
 

@@ -30,8 +30,7 @@ using nlohmann::json;
 namespace {
 
 Vec2 centre(const Node* n) {
-    Size s = n->contentSize();
-    return n->nodeToWorldTransform().applyToRect(Rect(0, 0, s.width, s.height)).center();
+    return n->worldBoundingBox().center();
 }
 
 // Frames from an event delivered between frames to the step of a sequence it started, t seconds on. The

@@ -40,8 +40,7 @@ int framesOf(double seconds) { return static_cast<int>(std::lround(seconds * 30)
 
 // Centre of a node's world box, as the runner's tap-node takes it.
 Vec2 centre(const Node* n) {
-    Size s = n->contentSize();
-    return n->nodeToWorldTransform().applyToRect(Rect(0, 0, s.width, s.height)).center();
+    return n->worldBoundingBox().center();
 }
 
 bool near(Vec2 a, Vec2 b) { return std::fabs(a.x - b.x) < 0.01f && std::fabs(a.y - b.y) < 0.01f; }

@@ -21,8 +21,7 @@ using testing_support::ProcessEnded;
 namespace {
 
 Rect worldBox(const Node* n) {
-    Size s = n->contentSize();
-    return n->nodeToWorldTransform().applyToRect(Rect(0, 0, s.width, s.height));
+    return n->worldBoundingBox();
 }
 
 class ExitDialogTest : public testing_support::GameFixture {

@@ -22,8 +22,7 @@ using Phase = stage::EventDispatcher::TouchPhase;
 namespace {
 
 Rect worldBox(const Node* n) {
-    Size s = n->contentSize();
-    return n->nodeToWorldTransform().applyToRect(Rect(0, 0, s.width, s.height));
+    return n->worldBoundingBox();
 }
 
 class MainMenuTest : public testing_support::GameFixture {

@@ -21,8 +21,7 @@ using namespace cake;
 namespace {
 
 Rect worldBox(const Node* n) {
-    Size s = n->contentSize();
-    return n->nodeToWorldTransform().applyToRect(Rect(0, 0, s.width, s.height));
+    return n->worldBoundingBox();
 }
 
 class HostLayer : public Layer {

@@ -11,6 +11,7 @@
 #include "engine/events/EventDispatcher.h"
 #include "engine/scene/Scene.h"
 #include "engine/services/SettingsStore.h"
+#include "engine/services/StoreTrace.h"
 #include "tests/support/EngineFixture.h"
 
 namespace testing_support {
@@ -32,15 +33,7 @@ protected:
     }
 
     // Records every store write in the trace, as the runner does.
-    void observeStore() {
-        stage::Engine::get().store().setObserver([](const std::string& key, const stage::SettingsStore::Value& v) {
-            stage::trace::Fields f{{"key", key}};
-            if (auto b = std::get_if<bool>(&v)) f["type"] = "bool", f["value"] = *b;
-            else if (auto i = std::get_if<int>(&v)) f["type"] = "int", f["value"] = *i;
-            else f["type"] = "string", f["value"] = std::get<std::string>(v);
-            stage::trace::emit("store", f);
-        });
-    }
+    void observeStore() { stage::traceStoreWrites(stage::Engine::get().store()); }
 
     void launch() {
         observeStore();

@@ -18,8 +18,7 @@ nlohmann::ordered_json dumpNode(const Node& n) {
     nlohmann::ordered_json j;
     j["name"] = n.name();
     j["type"] = n.typeName();
-    Size s = n.contentSize();
-    Rect box = n.nodeToWorldTransform().applyToRect(Rect(0, 0, s.width, s.height));
+    Rect box = n.worldBoundingBox();
     j["box"] = {box.minX(), box.minY(), box.size.width, box.size.height};
     j["visible"] = n.isVisible();
     j["opacity"] = n.opacity();

@@ -12,6 +12,7 @@
 #include "engine/core/NativeEntry.h"
 #include "engine/scene/Scene.h"
 #include "engine/services/SettingsStore.h"
+#include "engine/services/StoreTrace.h"
 #include "game/common/BuildSettings.h"
 
 namespace cakegame {
@@ -70,13 +71,7 @@ bool Host::launch(std::string& error) {
     config.screenHeight = options_.screenH;
     config.window = window_;
     Engine::start(config);
-    Engine::get().store().setObserver([](const std::string& key, const SettingsStore::Value& v) {
-        trace::Fields f{{"key", key}};
-        if (auto b = std::get_if<bool>(&v)) f["type"] = "bool", f["value"] = *b;
-        else if (auto i = std::get_if<int>(&v)) f["type"] = "int", f["value"] = *i;
-        else f["type"] = "string", f["value"] = std::get<std::string>(v);
-        trace::emit("store", f);
-    });
+    traceStoreWrites(Engine::get().store());
 
     // As the device does: the library-load hook, then the surface attributes, then the launch.
     stage_android_app_init(nullptr);
@@ -130,16 +125,6 @@ bool Host::netWait(double seconds) {
     return mainQueue().waitIdle(ms);
 }
 
-namespace {
-Node* findDepthFirst(Node* n, const std::string& name) {
-    for (const auto& c : n->children()) {
-        if (c->name() == name) return c.get();
-        if (Node* f = findDepthFirst(c.get(), name)) return f;
-    }
-    return nullptr;
-}
-}  // namespace
-
 Node* Host::findNode(const std::string& path) const {
     Node* scene = Engine::get().director().runningScene();
     if (!scene || path.empty()) return nullptr;
@@ -150,7 +135,7 @@ Node* Host::findNode(const std::string& path) const {
         if (slash == std::string::npos) slash = path.size();
         std::string name = path.substr(start, slash - start);
         if (name.empty()) return nullptr;
-        n = n ? n->getChildByName(name) : findDepthFirst(scene, name);
+        n = n ? n->getChildByName(name) : scene->findDescendant(name);
         if (!n) return nullptr;
         start = slash + 1;
         if (slash == path.size()) break;
@@ -158,10 +143,7 @@ Node* Host::findNode(const std::string& path) const {
     return n;
 }
 
-Vec2 Host::worldCentre(const Node& node) {
-    Size s = node.contentSize();
-    return node.nodeToWorldTransform().applyToRect(Rect(0, 0, s.width, s.height)).center();
-}
+Vec2 Host::worldCentre(const Node& node) { return node.worldBoundingBox().center(); }
 
 void Host::traceExit(int code) { trace::emit("exit", {{"code", code}}); }
 
