@@ -1,6 +1,8 @@
 #include "engine/timeline/SceneDoc.h"
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
 
 #include <nlohmann/json.hpp>
 
@@ -10,15 +12,35 @@ namespace {
 
 using json = nlohmann::json;
 
+// No scene needs numbers beyond this; clamping here, in double, keeps every later narrowing to float or int
+// defined whatever a file holds (3e9, 1e20, 1e300).
+constexpr double kMaxMagnitude = 1e6;
+
+// A JSON number as a double, clamped to the magnitude above.
+double bounded(const json& v) {
+    double d = v.get<double>();
+    return std::isnan(d) ? 0 : std::clamp(d, -kMaxMagnitude, kMaxMagnitude);
+}
+
 // Tolerant readers: a field of the wrong type keeps its default.
-float num(const json& j, const char* key, float def) {
+double numD(const json& j, const char* key, double def) {
     auto it = j.find(key);
-    return (it != j.end() && it->is_number()) ? it->get<float>() : def;
+    return (it != j.end() && it->is_number()) ? bounded(*it) : def;
+}
+
+float num(const json& j, const char* key, float def) { return static_cast<float>(numD(j, key, def)); }
+
+// Whole-number fields are clamped to their own range in floating point first, then truncated.
+int wholeNum(const json& j, const char* key, int def, double lo, double hi) {
+    auto it = j.find(key);
+    if (it == j.end() || !it->is_number()) return def;
+    double d = it->get<double>();
+    return std::isnan(d) ? def : static_cast<int>(std::clamp(d, lo, hi));
 }
 
 bool readVec2(const json& v, Vec2& out) {
     if (!v.is_array() || v.size() != 2 || !v[0].is_number() || !v[1].is_number()) return false;
-    out = {v[0].get<float>(), v[1].get<float>()};
+    out = {static_cast<float>(bounded(v[0])), static_cast<float>(bounded(v[1]))};
     return true;
 }
 
@@ -55,13 +77,13 @@ bool readNode(const json& j, NodeDesc& n, int depth, std::string* error) {
     }
     if (auto it = j.find("scale"); it != j.end()) {
         Vec2 s;
-        if (it->is_number()) n.scaleX = n.scaleY = it->get<float>();
+        if (it->is_number()) n.scaleX = n.scaleY = static_cast<float>(bounded(*it));
         else if (readVec2(*it, s)) n.scaleX = s.x, n.scaleY = s.y;
     }
     n.rotation = num(j, "rotation", 0);
-    n.opacity = std::clamp(static_cast<int>(num(j, "opacity", 255)), 0, 255);
+    n.opacity = wholeNum(j, "opacity", 255, 0, 255);
     if (auto it = j.find("visible"); it != j.end() && it->is_boolean()) n.visible = it->get<bool>();
-    n.z = static_cast<int>(num(j, "z", 0));
+    n.z = wholeNum(j, "z", 0, INT_MIN, INT_MAX);
     if (auto it = j.find("children"); it != j.end() && it->is_array()) {
         for (const auto& c : *it) {
             NodeDesc child;
@@ -109,7 +131,7 @@ bool readTrack(const json& j, Track& t) {
         auto v = k.find("value");
         if (v == k.end()) continue;
         TrackKey key;
-        key.frame = num(k, "frame", 0);
+        key.frame = numD(k, "frame", 0);
         if (auto e = easeByName(str(k, "ease"))) key.ease = *e;
         Vec2 p;
         switch (t.property) {
@@ -118,14 +140,14 @@ bool readTrack(const json& j, Track& t) {
                 key.value = p;
                 break;
             case Track::Property::Scale:
-                if (v->is_number()) key.value = Vec2(v->get<float>(), v->get<float>());
+                if (v->is_number()) key.value = Vec2(static_cast<float>(bounded(*v)), static_cast<float>(bounded(*v)));
                 else if (readVec2(*v, p)) key.value = p;
                 else continue;
                 break;
             case Track::Property::Rotation:
             case Track::Property::Opacity:
                 if (!v->is_number()) continue;
-                key.value = v->get<float>();
+                key.value = static_cast<float>(bounded(*v));
                 break;
             case Track::Property::Visible:
                 if (!v->is_boolean()) continue;
@@ -159,13 +181,13 @@ std::shared_ptr<const SceneDoc> parseSceneDoc(std::string_view text, std::string
     if (!doc->root.size) doc->root.size = Size(960, 640);
     if (!doc->root.anchor) doc->root.anchor = Vec2(0, 0);
     if (auto tl = j.find("timeline"); tl != j.end() && tl->is_object()) {
-        doc->timeline.fps = num(*tl, "fps", 30);
+        doc->timeline.fps = numD(*tl, "fps", 30);
         if (doc->timeline.fps <= 0) doc->timeline.fps = 30;
         if (auto an = tl->find("animations"); an != tl->end() && an->is_array()) {
             for (const auto& a : *an) {
                 if (!a.is_object()) continue;
                 std::string name = str(a, "name");
-                double s = num(a, "start", 0), e = num(a, "end", 0);
+                double s = numD(a, "start", 0), e = numD(a, "end", 0);
                 if (!name.empty() && e >= s) doc->timeline.animations[name] = {s, e};
             }
         }
