@@ -23,6 +23,20 @@ constexpr int kBigBannerFiles = 2;
 constexpr int kMoreAppsFiles = 11;
 constexpr int kConnectTimeout = 4;  // seconds
 
+// Bounds on what one response may put into the settings store, which is rewritten whole on every change.
+// A real response names 11 pictures in a few kilobytes; beyond these bounds it is dropped (the text) or cut
+// (the entries), with one log line.
+constexpr size_t kMaxResponseBytes = 32 * 1024;
+constexpr size_t kMaxMoreAppsEntries = 16;
+constexpr size_t kMaxValueBytes = 2048;
+
+// How many leading values can be kept: at most `cap`, and none from the first overlong one on.
+size_t keepable(const std::vector<std::string>& values, size_t cap) {
+    size_t n = 0;
+    while (n < values.size() && n < cap && values[n].size() <= kMaxValueBytes) ++n;
+    return n;
+}
+
 stage::SettingsStore& store() { return stage::Engine::get().store(); }
 
 std::string indexed(const std::string& prefix, size_t i, const std::string& suffix = "") {
@@ -96,6 +110,11 @@ std::string Promotion::acceptResponse(stage::HttpResponse* response, const char*
         STAGE_LOGD(kTag, "3 %s: no usable response (%s)", responseKey, response->getErrorBuffer().c_str());
         return {};
     }
+    if (text.size() > kMaxResponseBytes) {
+        STAGE_LOGW(kTag, "3 %s: response of %zu bytes dropped (at most %zu)", responseKey, text.size(),
+                   kMaxResponseBytes);
+        return {};
+    }
     store().setString(responseKey, text);
     return store().getString(responseKey);
 }
@@ -108,6 +127,11 @@ void Promotion::onHttpRequestCompletedBigBanner(stage::HttpClient*, stage::HttpR
     bigBannerLinks = getData(text, "link");
     if (bigBannerPortraitUrls.empty() || bigBannerLandscapeUrls.empty() || bigBannerLinks.empty()) {
         STAGE_LOGD(kTag, "4 big-banner metadata incomplete");
+        return;
+    }
+    if (!keepable(bigBannerPortraitUrls, 1) || !keepable(bigBannerLandscapeUrls, 1) ||
+        !keepable(bigBannerLinks, 1)) {
+        STAGE_LOGW(kTag, "4 big-banner metadata dropped: a value is longer than %zu bytes", kMaxValueBytes);
         return;
     }
     store().setString("BiggBannerlinkget0", bigBannerLinks[0]);
@@ -127,15 +151,28 @@ void Promotion::onHttpRequestCompletedMoreApps(stage::HttpClient*, stage::HttpRe
         return;
     }
     // An entry is a name with its link; a name without one (or a link without a name) is left out.
+    // Up to 11 pictures, only those the metadata names.
     size_t entries = std::min(moreAppNames.size(), moreAppLinks.size());
-    for (size_t i = 0; i < entries; ++i) {
+    size_t pictures = std::min(moreAppImageUrls.size(), static_cast<size_t>(kMoreAppsFiles));
+    size_t keptEntries =
+        std::min(keepable(moreAppNames, kMaxMoreAppsEntries), keepable(moreAppLinks, kMaxMoreAppsEntries));
+    size_t keptPictures = keepable(moreAppImageUrls, kMoreAppsFiles);
+    if (keptEntries == 0 || keptPictures == 0) {
+        STAGE_LOGW(kTag, "5 more-apps metadata dropped: its first value is longer than %zu bytes", kMaxValueBytes);
+        return;
+    }
+    if (keptEntries < entries || keptPictures < pictures) {
+        STAGE_LOGW(kTag, "5 more-apps metadata cut to %zu of %zu entries and %zu of %zu pictures (at most %zu "
+                         "entries, %zu bytes a value)",
+                   keptEntries, entries, keptPictures, pictures, kMaxMoreAppsEntries, kMaxValueBytes);
+    }
+    for (size_t i = 0; i < keptEntries; ++i) {
         store().setString(indexed("moregameName", i), moreAppNames[i]);
         store().setString(indexed("moregamelinkget", i), moreAppLinks[i]);
     }
-    // Up to 11 pictures, only those the metadata names.
     std::vector<std::string> urls;
     std::vector<std::string> names;
-    for (size_t i = 0; i < moreAppImageUrls.size() && i < static_cast<size_t>(kMoreAppsFiles); ++i) {
+    for (size_t i = 0; i < keptPictures; ++i) {
         urls.push_back(moreAppImageUrls[i]);
         names.push_back(indexed("moregameName", i, ".jpg"));
     }

@@ -1,4 +1,5 @@
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -11,6 +12,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/FileUtils.h"
+#include "engine/base/Log.h"
 #include "engine/core/MainQueue.h"
 #include "engine/services/HttpClient.h"
 #include "engine/services/SettingsStore.h"
@@ -277,6 +279,77 @@ TEST_F(PromotionTest, ShortMoreAppsListWritesOnlyCompleteEntries) {
         EXPECT_TRUE(store().getBool(n("downloadCompletemoregameName", i)));
     }
     EXPECT_EQ(promo().completionCount, 3);
+}
+
+TEST_F(PromotionTest, OneResponseStoresABoundedAmount) {
+    const std::string longValue(3000, 'v');
+    std::string oversized = moreAppsMeta(2000, 2000, 11);  // about 200 KiB
+    std::string manyEntries = moreAppsMeta(200, 200, 200);  // under the size bound, far more entries than used
+    std::string longName = moreAppsMeta(11, 11, 11);
+    longName.replace(longName.find("Game 3"), 6, longValue);
+    std::string longLink = "<portrait>" + server.url("/p.jpg") + "</portrait><landscape>" + server.url("/l.jpg") +
+                           "</landscape><link>" + longValue + "</link>";
+    server.serve("/oversized", oversized);
+    server.serve("/many", manyEntries);
+    server.serve("/long-name", longName);
+    server.serve("/long-link", longLink);
+    for (int i = 0; i < 11; ++i) server.serve(n("/img/", i), picture(i, 100));
+    startServer();
+    ASSERT_GT(oversized.size(), 64u * 1024);
+    ASSERT_LT(manyEntries.size(), 32u * 1024);
+
+    struct Case {
+        const char* name;
+        const char* path;
+        bool bigBanner;
+        std::string storedText;  // "" when nothing may be stored
+        int entries, pictures;   // moregameName / ImagePathmoregameName keys written
+    };
+    const Case cases[] = {
+        {"a response above the size bound is dropped whole", "/oversized", false, "", 0, 0},
+        {"entries past the bound are cut", "/many", false, manyEntries, 16, 11},
+        {"an overlong name ends the entries there", "/long-name", false, longName, 3, 11},
+        {"an overlong big-banner link stores only the response", "/long-link", true, longLink, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        restartEngine();
+        store().setBool("downloadmoreapps", false);  // as every launch does
+        store().setBool("downloadBigBanner", false);
+        watchStore();
+        const char* responseKey = c.bigBanner ? "rulesloadBiggerBannerResponce" : "rulesloadMoreAppResponce";
+        (c.bigBanner ? cake::buildSettings().bigBannerMetaUrl : cake::buildSettings().moreAppsMetaUrl) =
+            server.url(c.path);
+        bool quiet = stage::logQuiet();
+        stage::setLogQuiet(false);
+        testing::internal::CaptureStderr();
+        c.bigBanner ? promo().callForLinks() : promo().callforMoreApps();
+        idle();
+        std::string log = testing::internal::GetCapturedStderr();
+        stage::setLogQuiet(quiet);
+
+        int warnings = 0;
+        for (size_t at = log.find("W/Promotion"); at != std::string::npos; at = log.find("W/Promotion", at + 1))
+            ++warnings;
+        EXPECT_EQ(warnings, 1) << log;
+        std::set<std::string> keys = written();
+        EXPECT_EQ(keys.count(responseKey), c.storedText.empty() ? 0u : 1u);
+        if (!c.storedText.empty()) {
+            EXPECT_TRUE(store().getString(responseKey) == c.storedText);
+        }
+        int entries = 0, pictures = 0;
+        for (int i = 0; i < 200; ++i) {
+            entries += static_cast<int>(keys.count(n("moregameName", i)) + keys.count(n("moregamelinkget", i)));
+            pictures += static_cast<int>(keys.count(n("ImagePathmoregameName", i, ".jpg")));
+        }
+        EXPECT_EQ(entries, 2 * c.entries);
+        EXPECT_EQ(pictures, c.pictures);
+        if (c.bigBanner) {
+            EXPECT_EQ(keys, std::set<std::string>{responseKey});
+        }
+        store().flush();
+        EXPECT_LT(std::filesystem::file_size(writable() + "shared_prefs/settings.xml"), 64u * 1024);
+    }
 }
 
 TEST_F(PromotionTest, LastInstalledHandlersTakeBothBatches) {
