@@ -2,20 +2,19 @@
 
 #include <cerrno>
 #include <charconv>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <sstream>
+#include <mutex>
 #include <string_view>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <thread>
 
 #include <pugixml.hpp>
 
 #include "engine/base/Log.h"
 #include "engine/base/Utf8.h"
+#include "engine/services/AtomicFile.h"
 
 namespace stage {
 
@@ -196,94 +195,167 @@ std::optional<SettingsStore::Value> parseKnown(const pugi::xml_node& el) {
     return std::nullopt;
 }
 
-// Attribute values hold their source text (entities undecoded). One written with single quotes may hold
-// a raw '"', which would end the value once printed inside double quotes.
-void requoteAttributes(pugi::xml_node node) {
-    for (pugi::xml_attribute a : node.attributes()) {
-        const std::string_view v = a.value();
-        if (v.find_first_of("\"<") == std::string_view::npos) continue;
-        std::string fixed;
-        for (const char c : v) {
-            if (c == '"')
-                fixed += "&quot;";
-            else if (c == '<')
-                fixed += "&lt;";
-            else
-                fixed += c;
-        }
-        a.set_value(fixed.c_str());
-    }
-    for (pugi::xml_node c : node.children()) requoteAttributes(c);
-}
-
-std::string verbatim(pugi::xml_node node) {
-    requoteAttributes(node);
-    std::ostringstream os;
-    node.print(os, "    ", pugi::format_indent | pugi::format_no_escapes, pugi::encoding_utf8, 1);
-    return os.str();
-}
-
-bool writeAll(int fd, const std::string& data) {
-    size_t done = 0;
-    while (done < data.size()) {
-        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
-// Temporary file in the target's directory, fsync, rename over the target, fsync the directory: a crash
-// at any point leaves the old file or the new one. On failure the target is untouched and no temporary
-// file is left behind.
-bool writeAtomically(const std::string& path, const std::string& data, std::string& error) {
-    namespace fs = std::filesystem;
-    fs::path dir = fs::path(path).parent_path();
-    if (dir.empty()) dir = ".";
-    std::error_code ec;
-    fs::create_directories(dir, ec);
-    if (ec) {
-        error = "cannot create " + dir.string() + ": " + ec.message();
-        return false;
-    }
-    std::string tmp = path + ".tmp-XXXXXX";
-    const int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
-    if (fd < 0) {
-        error = std::string("cannot create a temporary file: ") + std::strerror(errno);
-        return false;
-    }
-    ::fchmod(fd, 0660);  // what the host gives its private preference files
-    const char* step = nullptr;
-    int err = 0;
-    auto fail = [&](const char* what) {
-        step = what;
-        err = errno;
+// End (one past the '>') of the element whose start tag begins at doc[start], found by one forward scan with
+// a depth count: deep nesting costs neither stack nor more than one pass. npos when the markup is not an
+// element the scan can follow (pugixml has already accepted the document, so that does not happen).
+size_t elementEnd(std::string_view doc, size_t start) {
+    size_t depth = 0;
+    size_t i = start;
+    auto skipPast = [&](std::string_view close) {
+        const size_t at = doc.find(close, i);
+        return at == std::string_view::npos ? at : at + close.size();
     };
-    if (!writeAll(fd, data))
-        fail("write");
-    else if (::fsync(fd) != 0)
-        fail("fsync");
-    if (::close(fd) != 0 && !step) fail("close");
-    if (!step && ::rename(tmp.c_str(), path.c_str()) != 0) fail("rename");
-    if (step) {
-        error = std::string(step) + " of " + tmp + " failed: " + std::strerror(err);
-        ::unlink(tmp.c_str());
-        return false;
+    while (i < doc.size()) {
+        if (doc[i] != '<') {
+            i = doc.find('<', i);
+            if (i == std::string_view::npos) return i;
+            continue;
+        }
+        const std::string_view rest = doc.substr(i);
+        if (rest.rfind("<!--", 0) == 0) {
+            i = skipPast("-->");
+        } else if (rest.rfind("<![CDATA[", 0) == 0) {
+            i = skipPast("]]>");
+        } else if (rest.rfind("<?", 0) == 0) {
+            i = skipPast("?>");
+        } else if (rest.rfind("</", 0) == 0) {
+            i = skipPast(">");
+            if (i == std::string_view::npos || depth == 0) return std::string_view::npos;
+            if (--depth == 0) return i;
+        } else if (rest.rfind("<!", 0) == 0) {
+            return std::string_view::npos;  // a declaration inside an element is not markup we keep
+        } else {
+            // A start tag: attribute values may hold '>' or '/', so quoted text is skipped.
+            size_t j = i + 1;
+            char quote = 0;
+            for (; j < doc.size(); ++j) {
+                const char c = doc[j];
+                if (quote) {
+                    if (c == quote) quote = 0;
+                } else if (c == '"' || c == '\'') {
+                    quote = c;
+                } else if (c == '>') {
+                    break;
+                }
+            }
+            if (j >= doc.size()) return std::string_view::npos;
+            const bool selfClosing = doc[j - 1] == '/';
+            i = j + 1;
+            if (!selfClosing)
+                ++depth;
+            else if (depth == 0)
+                return i;
+        }
+        if (i == std::string_view::npos) return i;
     }
-    const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        ::fsync(dfd);  // some file systems refuse this; the rename has happened either way
-        ::close(dfd);
-    }
-    return true;
+    return std::string_view::npos;
 }
 
 }  // namespace
 
-SettingsStore::SettingsStore(std::string filePath) : path_(std::move(filePath)) { load(); }
+// The store's own thread for the disk: it writes the newest snapshot it was given, one at a time, so the
+// frame that changed a value pays only for the snapshot. A snapshot not yet started is replaced by a newer
+// one. Every field below is guarded by mutex_.
+class SettingsStore::Writer {
+public:
+    explicit Writer(std::string path) : path_(std::move(path)) {}
+
+    ~Writer() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stop_ = true;
+        }
+        wake_.notify_one();
+        if (thread_.joinable()) thread_.join();  // a queued snapshot is still written first
+    }
+
+    bool onDisk(uint64_t version) const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return written_ == version;
+    }
+
+    // Whether `version` must be handed over: not on disk, and not already with the writer unless its
+    // attempt failed and nothing else is under way (then it is tried again).
+    bool needs(uint64_t version) const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (written_ == version) return false;
+        if (handed_ != version) return true;
+        return failed_ && !busy_ && !queued_;
+    }
+
+    void submit(uint64_t version, std::string data) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            queued_ = Snapshot{version, std::move(data)};
+            handed_ = version;
+            if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
+        }
+        wake_.notify_one();
+    }
+
+    // Blocks until nothing is queued or being written; true when `version` is then on disk.
+    bool waitFor(uint64_t version) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        idle_.wait(lock, [&] { return !busy_ && !queued_; });
+        return written_ == version;
+    }
+
+private:
+    struct Snapshot {
+        uint64_t version;
+        std::string data;
+    };
+
+    void run() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [&] { return stop_ || queued_; });
+            if (!queued_) return;  // stopping, and nothing left to write
+            Snapshot snap = std::move(*queued_);
+            queued_.reset();
+            busy_ = true;
+            lock.unlock();
+            std::string error;
+            const bool ok = replaceFileAtomically(path_, snap.data, 0660, error);  // the host's mode for its files
+            lock.lock();
+            busy_ = false;
+            failed_ = !ok;
+            if (ok) {
+                written_ = snap.version;
+                failureLogged_ = false;
+            } else if (!failureLogged_) {
+                // One line per run of failures: a full disk would otherwise log every frame.
+                STAGE_LOGE(kTag, "cannot write %s: %s", path_.c_str(), error.c_str());
+                failureLogged_ = true;
+            }
+            if (!queued_) idle_.notify_all();
+        }
+    }
+
+    const std::string path_;
+    mutable std::mutex mutex_;
+    std::condition_variable wake_;  // a snapshot queued, or stopping
+    std::condition_variable idle_;  // nothing queued or being written
+    std::optional<Snapshot> queued_;
+    uint64_t handed_ = 0;   // newest version given to the writer
+    uint64_t written_ = 0;  // newest version on disk (0: the file as loaded)
+    bool busy_ = false;
+    bool failed_ = false;  // the last attempt failed
+    bool failureLogged_ = false;
+    bool stop_ = false;
+    std::thread thread_;
+};
+
+SettingsStore::SettingsStore(std::string filePath)
+    : path_(std::move(filePath)), writer_(std::make_unique<Writer>(path_)) {
+    // Only this store writes these names, and no write of it is under way yet: what is there was cut short.
+    if (const int n = removeStrayTemporaries(path_))
+        STAGE_LOGW(kTag, "removed %d temporary file%s left beside %s by an interrupted write", n, n == 1 ? "" : "s",
+                   path_.c_str());
+    load();
+}
+
+SettingsStore::~SettingsStore() = default;
 
 void SettingsStore::load() {
     std::FILE* f = std::fopen(path_.c_str(), "rb");
@@ -323,7 +395,21 @@ void SettingsStore::load() {
             e.key = unescape(name.value());
             e.value = parseKnown(el);
         }
-        if (!e.value) e.markup = verbatim(el);
+        if (!e.value) {
+            // Kept as the exact bytes of the file: what the host wrote goes back to it unchanged, in one
+            // copy whatever its depth.
+            const ptrdiff_t nameAt = el.offset_debug();
+            const size_t begin = nameAt > 0 ? static_cast<size_t>(nameAt) - 1 : std::string_view::npos;
+            const size_t end = begin < data.size() && data[begin] == '<' ? elementEnd(data, begin)
+                                                                          : std::string_view::npos;
+            if (end == std::string_view::npos) {
+                entries_.clear();
+                index_.clear();
+                setAside("holds markup that cannot be kept");
+                return;
+            }
+            e.markup = "    " + data.substr(begin, end - begin) + "\n";
+        }
         if (e.named) {
             const auto it = index_.find(e.key);
             if (it != index_.end()) {
@@ -382,14 +468,14 @@ void SettingsStore::set(const std::string& key, Value v) {
     if (it == index_.end()) {
         index_.emplace(key, entries_.size());
         entries_.push_back(Entry{key, true, v, {}});
-        dirty_ = true;
+        ++version_;
     } else {
         Entry& e = entries_[it->second];
         // Rewriting the value already stored changes nothing on disk (the game rewrites flags every scene).
         if (!e.value || *e.value != v) {
             e.value = v;
             e.markup.clear();
-            dirty_ = true;
+            ++version_;
         }
     }
     if (observer_) observer_(key, v);
@@ -397,7 +483,7 @@ void SettingsStore::set(const std::string& key, Value v) {
 
 void SettingsStore::setObserver(Observer o) { observer_ = std::move(o); }
 
-bool SettingsStore::dirty() const { return dirty_; }
+bool SettingsStore::dirty() const { return !writer_->onDisk(version_); }
 
 const std::string& SettingsStore::path() const { return path_; }
 
@@ -428,17 +514,15 @@ std::string SettingsStore::serialize() const {
     return out;
 }
 
+void SettingsStore::handOver() {
+    if (writer_->needs(version_)) writer_->submit(version_, serialize());
+}
+
+void SettingsStore::flushAsync() { handOver(); }
+
 bool SettingsStore::flush() {
-    if (!dirty_) return true;
-    std::string error;
-    if (!writeAtomically(path_, serialize(), error)) {
-        if (!failureLogged_) STAGE_LOGE(kTag, "cannot write %s: %s", path_.c_str(), error.c_str());
-        failureLogged_ = true;
-        return false;
-    }
-    dirty_ = false;
-    failureLogged_ = false;
-    return true;
+    handOver();
+    return writer_->waitFor(version_);
 }
 
 }  // namespace stage

@@ -1,10 +1,13 @@
 // The persisted key-value store shared with the Java host: typed bool / int / string values kept in the
-// host's shared-preferences XML file. Writes stay in memory until flush(), which the director calls at the
-// end of every frame, on background and at exit. File format and escaping: docs/settings-store.md.
+// host's shared-preferences XML file. Writes stay in memory until a flush: the director hands the changes to
+// the store's writer thread at the end of every frame (flushAsync) and waits for the disk on background and
+// at exit (flush). File format and escaping: docs/settings-store.md.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -20,8 +23,12 @@ public:
     using Observer = std::function<void(const std::string& key, const Value& value)>;
 
     // Loads the file when present. A file that cannot be read or parsed is renamed to
-    // "<file>.corrupt-N" (one log line) and the store starts empty.
+    // "<file>.corrupt-N" (one log line) and the store starts empty. Temporary files that an interrupted
+    // write left beside it are removed.
     explicit SettingsStore(std::string filePath);
+    ~SettingsStore();  // finishes a write already handed to the writer thread; later changes are not written
+    SettingsStore(const SettingsStore&) = delete;
+    SettingsStore& operator=(const SettingsStore&) = delete;
 
     bool getBool(const std::string& key, bool def = false) const;  // def when absent or of another type
     int getInt(const std::string& key, int def = 0) const;
@@ -32,8 +39,14 @@ public:
     void setString(const std::string& key, const std::string& v);
 
     void setObserver(Observer o);
-    bool dirty() const;  // changes since the last successful flush
-    bool flush();        // atomic rewrite when dirty, no I/O otherwise; false on I/O failure (logged)
+    bool dirty() const;  // changes not yet known to be on disk
+    // Writes every change made so far and returns once it is on disk: true, or false on I/O failure
+    // (logged; the changes stay pending). No I/O when nothing changed.
+    bool flush();
+    // Hands a snapshot of the changes to the writer thread and returns at once. A snapshot not yet started
+    // is replaced by a newer one, so a run of changing frames costs one write at a time. After a failed
+    // write the next call tries again.
+    void flushAsync();
     const std::string& path() const;
 
     static const char* typeName(const Value& v);  // "bool", "int" or "string"
@@ -48,18 +61,22 @@ private:
         std::string markup;
     };
 
+    class Writer;
+
     void load();
     void setAside(const std::string& why);
     void set(const std::string& key, Value v);
     const Value* find(const std::string& key) const;
     std::string serialize() const;
+    // Hands the current contents to the writer unless it already has them or has them on disk.
+    void handOver();
 
     std::string path_;
     std::vector<Entry> entries_;                    // file order, new keys appended
     std::unordered_map<std::string, size_t> index_;  // key -> entries_ position
     Observer observer_;
-    bool dirty_ = false;
-    bool failureLogged_ = false;  // one log line per run of failed flushes, not one per frame
+    uint64_t version_ = 0;  // counts the changes; the writer reports which version is on disk
+    std::unique_ptr<Writer> writer_;
 };
 
 }  // namespace stage

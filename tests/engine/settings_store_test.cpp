@@ -1,16 +1,19 @@
 #include "engine/services/SettingsStore.h"
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -194,7 +197,7 @@ TEST_F(SettingsStoreTest, ReadsWhatTheHostWroteAndKeepsWhatItDoesNotKnow) {
                              "        <string>c</string>\n    </set>\n",
                              "    <null name=\"nothing\" />\n",
                              "    <int name=\"notANumber\" value=\"12abc\" />\n",
-                             "    <boolean name=\"single\" value=\"x&quot;y\" />\n"})
+                             "    <boolean name=\"single\" value='x\"y' />\n"})
         EXPECT_NE(written.find(kept), std::string::npos) << "lost: " << kept << "in\n" << written;
 
     SettingsStore again(file.string());
@@ -369,6 +372,160 @@ TEST_F(SettingsStoreTest, FolderThatCannotBeCreatedFailsTheFlush) {
     s.setInt("a", 1);
     EXPECT_FALSE(s.flush());
     EXPECT_TRUE(s.dirty());
+}
+
+// ---- the writer thread ----------------------------------------------------------------------------------
+
+TEST_F(SettingsStoreTest, FlushAsyncWritesInTheBackgroundAndFlushWaitsForIt) {
+    {
+        SettingsStore s(file.string());
+        s.setInt("n", 1);
+        s.flushAsync();
+        // Frame after frame of changes: each hands over the newest state, none waits for the disk.
+        for (int i = 2; i <= 200; ++i) {
+            s.setInt("n", i);
+            s.setString("text" + std::to_string(i % 7), std::string(i, 'x'));
+            s.flushAsync();
+        }
+        s.setInt("n", 201);  // not handed over: only the waiting flush writes it
+        ASSERT_TRUE(s.flush());
+        EXPECT_FALSE(s.dirty());
+        EXPECT_EQ(SettingsStore(file.string()).getInt("n"), 201);
+        EXPECT_EQ(listDir(dir), std::vector<std::string>{"settings.xml"});
+
+        s.setInt("n", 202);
+        s.flushAsync();
+    }  // the store's end finishes the write it was handed
+    EXPECT_EQ(SettingsStore(file.string()).getInt("n"), 202);
+    EXPECT_EQ(listDir(dir), std::vector<std::string>{"settings.xml"});
+}
+
+TEST_F(SettingsStoreTest, FlushAsyncTriesAgainAfterAFailedWrite) {
+    writeBytes(root / "blocker", "a file where the folder should be");
+    const fs::path blocked = root / "blocker" / "settings.xml";
+    SettingsStore s(blocked.string());
+    s.setInt("a", 1);
+    ::testing::internal::CaptureStderr();
+    s.flushAsync();
+    EXPECT_FALSE(s.flush()) << "the write handed over failed";
+    for (int i = 0; i < 3; ++i) {
+        s.flushAsync();
+        EXPECT_FALSE(s.flush());
+    }
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << "one line per run of failures\n" << log;
+    EXPECT_TRUE(s.dirty());
+
+    fs::remove(root / "blocker");
+    s.flushAsync();  // nothing changed since the failure: the same snapshot goes again
+    ASSERT_TRUE(s.flush());
+    EXPECT_EQ(SettingsStore(blocked.string()).getInt("a"), 1);
+}
+
+// A process killed at random moments while it changes and writes back its store: the file is always
+// the old or the new one, never torn, and the next open finds no temporary file left over.
+TEST_F(SettingsStoreTest, AKillAtAnyMomentLeavesAWholeFile) {
+    {
+        SettingsStore s(file.string());
+        s.setString("hostKey", "planted");
+        ASSERT_TRUE(s.flush());
+    }
+    int lastSeen = -1;
+    for (int run = 0; run < 25; ++run) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            SettingsStore s(file.string());
+            for (int i = s.getInt("counter") + 1;; ++i) {
+                s.setInt("counter", i);
+                s.setString("payload", std::string(static_cast<size_t>(i % 5000), 'p'));
+                s.flushAsync();
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(2000 + 1500 * (run % 7)));
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+
+        pugi::xml_document doc;
+        ASSERT_TRUE(doc.load_string(readBytes(file).c_str())) << "run " << run;
+        ::testing::internal::CaptureStderr();
+        SettingsStore s(file.string());
+        ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(s.getString("hostKey"), "planted");
+        const int counter = s.getInt("counter", -1);
+        EXPECT_GE(counter, lastSeen) << "a newer file never goes back to an older one";
+        EXPECT_EQ(s.getString("payload").size(), counter < 0 ? 0u : static_cast<size_t>(counter % 5000));
+        lastSeen = counter;
+        EXPECT_EQ(listDir(dir), std::vector<std::string>{"settings.xml"});
+    }
+    EXPECT_GT(lastSeen, 0) << "the children did write";
+}
+
+// ---- files left by an interrupted write -----------------------------------------------------------------
+
+TEST_F(SettingsStoreTest, OpeningRemovesTemporaryFilesOfAnInterruptedWrite) {
+    writeBytes(file, "<?xml version='1.0' encoding='utf-8' standalone='yes' ?>\n<map>\n"
+                     "    <int name=\"a\" value=\"1\" />\n</map>\n");
+    writeBytes(dir / "settings.xml.tmp-Ab12Cd", "<?xml version='1.0' ?><map><int name=\"a\"");
+    writeBytes(dir / "settings.xml.tmp-ZZZZZZ", "");
+    // Names the store never makes are not its business.
+    writeBytes(dir / "settings.xml.tmp-short", "x");
+    writeBytes(dir / "other.xml.tmp-Ab12Cd", "x");
+    writeBytes(dir / "settings.xml.corrupt-1", "x");
+    fs::create_directories(dir / "settings.xml.tmp-DIRECT");
+
+    ::testing::internal::CaptureStderr();
+    SettingsStore s(file.string());
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(s.getInt("a"), 1);
+    EXPECT_EQ(listDir(dir), (std::vector<std::string>{"other.xml.tmp-Ab12Cd", "settings.xml", "settings.xml.corrupt-1",
+                                                      "settings.xml.tmp-DIRECT", "settings.xml.tmp-short"}));
+    EXPECT_NE(log.find("removed 2 temporary files"), std::string::npos) << log;
+}
+
+// ---- markup of unknown depth --------------------------------------------------------------------------
+
+TEST_F(SettingsStoreTest, DeeplyNestedUnknownMarkupIsKeptAsItIsWithoutGrowing) {
+    // What the host never writes but a damaged or hostile file holds: an unknown element nested 50,000 deep.
+    auto nested = [](const std::string& open, size_t depth) {
+        std::string s;
+        for (size_t i = 0; i < depth; ++i) s += open;
+        for (size_t i = 0; i < depth; ++i) s += "</x>";
+        return s;
+    };
+    const std::vector<std::pair<const char*, std::string>> cases = {
+        {"named", "<set name=\"deep\">" + nested("<x>", 50000) + "</set>"},
+        {"unnamed", nested("<x a='>\"'>", 50000)},
+        {"with text, comments and CDATA",
+         "<list name=\"mixed\">" + nested("<x><!-- </x> -->t&amp;<![CDATA[</x>]]>", 20000) + "</list>"},
+    };
+    for (const auto& [label, markup] : cases) {
+        SCOPED_TRACE(label);
+        const std::string original = "<?xml version='1.0' encoding='utf-8' standalone='yes' ?>\n<map>\n"
+                                     "    <int name=\"before\" value=\"1\" />\n    " + markup +
+                                     "\n    <string name=\"after\">kept</string>\n</map>\n";
+        writeBytes(file, original);
+        {
+            SettingsStore s(file.string());
+            EXPECT_EQ(s.getInt("before"), 1);
+            EXPECT_EQ(s.getString("after"), "kept");
+            s.setInt("before", 2);
+            ASSERT_TRUE(s.flush());
+        }
+        const std::string written = readBytes(file);
+        EXPECT_NE(written.find("    " + markup + "\n"), std::string::npos) << "handed back byte for byte";
+        EXPECT_LE(written.size(), original.size() + 16) << "a rewrite does not grow";
+        // And again: the kept markup stays the same through any number of rewrites.
+        {
+            SettingsStore s(file.string());
+            EXPECT_EQ(s.getInt("before"), 2);
+            s.setInt("before", 3);
+            ASSERT_TRUE(s.flush());
+        }
+        EXPECT_EQ(readBytes(file).size(), written.size());
+        fs::remove(file);
+    }
 }
 
 // ---- unreadable files -----------------------------------------------------------------------------------
