@@ -97,7 +97,7 @@ void Director::mainLoop() {
     engine.scheduler().tick(dt);
     engine.mainQueue().drain();
     if (drawHook_) drawHook_();
-    engine.store().flush();
+    engine.store().flushAsync();  // the writer thread does the disk work; exit and background wait for it
     ++frame_;
     stampTrace();
 }
