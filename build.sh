@@ -4,13 +4,15 @@
 #   ./build.sh test                           build (debug) and run the whole test suite
 #   ./build.sh asan                           build with AddressSanitizer + UBSan and run the tests
 #   ./build.sh bench                          build (release) and run the benchmarks
+#   ./build.sh clang-san                      build with clang (ASan, UBSan, float-cast checks) and run the tests
+#   ./build.sh fuzz [SECONDS]                 build the fuzz harnesses and run each for SECONDS (default 60)
 set -euo pipefail
 cd "$(dirname "$0")"
 
 PACKAGES=(build-essential cmake ninja-build pkg-config
           libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev libcurl4-openssl-dev
           nlohmann-json3-dev libpugixml-dev libcpp-httplib-dev libgtest-dev libgmock-dev libbenchmark-dev
-          openjdk-17-jdk-headless)
+          openjdk-17-jdk-headless clang-14 libclang-rt-14-dev)
 
 install_packages() {
   local missing=()
@@ -49,13 +51,23 @@ case "$cmd" in
     build asan
     ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --preset asan -j "$(nproc)"
     ;;
+  clang-san)
+    install_packages
+    build fuzz
+    ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --preset fuzz -j "$(nproc)"
+    ;;
+  fuzz)
+    install_packages
+    build fuzz
+    tests/fuzz/run.sh build/fuzz "${1:-60}"
+    ;;
   bench)
     install_packages
     build release
     ./build/release/cake_bench "$@"
     ;;
   *)
-    echo "usage: ./build.sh play|test|asan|bench" >&2
+    echo "usage: ./build.sh play|test|asan|clang-san|bench|fuzz" >&2
     exit 2
     ;;
 esac

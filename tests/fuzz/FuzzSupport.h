@@ -1,0 +1,73 @@
+// What the harnesses share: a private scratch folder, and an engine on it that draws headless.
+#pragma once
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "engine/base/Log.h"
+#include "engine/base/Trace.h"
+#include "engine/core/Director.h"
+#include "engine/core/Engine.h"
+#include "engine/core/View.h"
+
+namespace fuzz {
+
+// One folder a process, removed at exit; libFuzzer may run several jobs side by side. Never freed, so the
+// exit handler can still read it after static destructors have run.
+inline const std::string& scratchDir() {
+    static const std::string* dir = [] {
+        auto d = std::filesystem::temp_directory_path() / ("cake_fuzz_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(d);
+        auto* path = new std::string(d.string());
+        std::atexit([] {
+            std::error_code ec;
+            std::filesystem::remove_all(scratchDir(), ec);
+        });
+        return path;
+    }();
+    return *dir;
+}
+
+inline void writeFile(const std::string& path, const uint8_t* data, size_t size) {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+}
+
+// An engine on the scratch folder. assetRoot: where file names resolve (the scratch folder by default,
+// so a harness can put its input there under a pack name).
+inline void startEngine(const std::string& assetRoot = scratchDir()) {
+    stage::setLogQuiet(true);
+    stage::trace::setSink({});
+    stage::EngineConfig c;
+    c.assetRoot = assetRoot;
+    c.writableDir = scratchDir() + "/data";
+    stage::Engine::start(c);
+    auto view = std::make_unique<stage::View>("fuzz", stage::Size(960, 640));
+    view->setDesignResolutionSize(960, 640, stage::ResolutionPolicy::ExactFit);
+    stage::Engine::get().director().setOpenGLView(std::move(view));
+    stage::Engine::get().director().setAnimationInterval(1.0 / 30);
+}
+
+// scratch/pack: the bundled pack's folders linked in, so that an input file placed there finds the pack's
+// images and particle files, while the harness never writes into the pack itself.
+inline std::string packWithLinks() {
+    const std::string pack = scratchDir() + "/pack";
+    std::filesystem::create_directories(pack);
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(CAKE_ASSET_DIR)) {
+        auto link = std::filesystem::path(pack) / entry.path().filename();
+        if (!std::filesystem::exists(link, ec)) std::filesystem::create_symlink(entry.path(), link, ec);
+    }
+    return pack;
+}
+
+inline void frames(int n) {
+    for (int i = 0; i < n; ++i) stage::Engine::get().director().mainLoop();
+}
+
+}  // namespace fuzz

@@ -1,0 +1,33 @@
+// Image files through the texture loader: any bytes under a pack name give a texture or nothing, and a
+// texture holds the pixels its size says.
+#include <SDL.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "engine/core/TextureCache.h"
+#include "tests/fuzz/FuzzSupport.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzz::startEngine(fuzz::scratchDir() + "/pack");
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    fuzz::writeFile(fuzz::scratchDir() + "/pack/art/fuzz.png", data, size);
+    stage::TextureCache& cache = stage::Engine::get().textures();
+    cache.removeAllTextures();
+    if (auto tex = cache.addImage("art/fuzz.png")) {
+        SDL_Surface* s = tex->surface();
+        if (!s || tex->width() <= 0 || tex->height() <= 0 || s->w != tex->width() || s->h != tex->height() ||
+            s->pitch < 4 * s->w)
+            std::abort();
+        // Touch the last pixel: the buffer is as large as the header claims.
+        volatile uint8_t last =
+            static_cast<const uint8_t*>(s->pixels)[size_t(s->pitch) * size_t(s->h - 1) + size_t(s->w) * 4 - 1];
+        (void)last;
+    }
+    cache.removeAllTextures();
+    return 0;
+}
