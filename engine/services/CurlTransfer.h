@@ -1,18 +1,27 @@
 // One blocking GET through libcurl with the rules both network services share: http(s) only (redirects
-// included, at most kMaxRedirects), HTTP status >= 400 is a failure, a size cap, and an abort flag that
-// is polled while connecting and transferring so that shutdown never waits for a slow server.
+// included, at most kMaxRedirects), HTTP status >= 400 is a failure, a size cap, time limits, and an abort
+// flag that is polled while connecting and transferring so that shutdown never waits for a slow server.
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <string>
 
 namespace stage::net {
 
+// A server that accepts and then never answers, or answers a byte at a time, must not hold a transfer
+// for the whole run: both limits end it as a network failure. Zero: no limit.
+struct TimeLimits {
+    std::chrono::milliseconds stall{0};  // no byte (header or body) for this long
+    std::chrono::milliseconds total{0};  // the whole transfer, connecting included
+};
+
 struct TransferOptions {
     long connectTimeoutSeconds = 0;  // <= 0: libcurl's default
     size_t maxBytes = 0;             // body larger than this is an error
+    TimeLimits limits;
     const std::atomic<bool>* abort = nullptr;
 };
 

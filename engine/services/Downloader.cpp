@@ -101,12 +101,12 @@ std::shared_ptr<const DownloadTask> Downloader::createDownloadFileTask(const std
         deliver(task, Outcome{kErrorInvalidParams, 0, problem});
         return task;
     }
-    workers_.submit([this, task] { deliver(task, fetchTo(*task)); });
+    workers_.submit([this, task, limits = limits_] { deliver(task, fetchTo(*task, limits)); });
     return task;
 }
 
 // Worker thread.
-Downloader::Outcome Downloader::fetchTo(const DownloadTask& task) {
+Downloader::Outcome Downloader::fetchTo(const DownloadTask& task, net::TimeLimits limits) {
     std::error_code ec;
     std::filesystem::path parent = std::filesystem::path(task.storagePath).parent_path();
     if (!parent.empty()) std::filesystem::create_directories(parent, ec);  // failure shows up in mkstemp
@@ -118,6 +118,8 @@ Downloader::Outcome Downloader::fetchTo(const DownloadTask& task) {
     }
     net::TransferOptions options;
     options.maxBytes = net::kMaxFileBytes;
+    options.connectTimeoutSeconds = kConnectTimeout;
+    options.limits = limits;
     options.abort = &workers_.stopping();
     net::TransferResult result =
         net::transfer(task.requestURL, options, [&temp](const char* data, size_t n) { return temp.write(data, n); });

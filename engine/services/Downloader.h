@@ -10,6 +10,7 @@
 #include <string>
 
 #include "engine/core/MainQueue.h"
+#include "engine/services/CurlTransfer.h"
 #include "engine/services/NetWorkers.h"
 
 namespace stage {
@@ -32,6 +33,8 @@ public:
         kErrorAborted = -6,        // downloader destroyed mid-transfer (internal: 0)
     };
     static constexpr size_t kWorkerThreads = 4;
+    static constexpr int kConnectTimeout = 30;  // seconds
+    static constexpr net::TimeLimits kDefaultTimeLimits{std::chrono::seconds(15), std::chrono::seconds(120)};
 
     using SuccessHandler = std::function<void(const DownloadTask&)>;
     using ErrorHandler =
@@ -47,6 +50,11 @@ public:
     std::shared_ptr<const DownloadTask> createDownloadFileTask(const std::string& url, const std::string& storagePath,
                                                                const std::string& identifier = "");
 
+    // Stall and overall limits for tasks created after the call; a task that runs into one fails with
+    // kErrorNetwork. Main thread.
+    void setTimeLimits(net::TimeLimits limits) { limits_ = limits; }
+    net::TimeLimits getTimeLimits() const { return limits_; }
+
     SuccessHandler onFileTaskSuccess;
     ErrorHandler onTaskError;
 
@@ -56,10 +64,11 @@ private:
         int internal = 0;
         std::string message;
     };
-    Outcome fetchTo(const DownloadTask& task);
+    Outcome fetchTo(const DownloadTask& task, net::TimeLimits limits);
     void deliver(std::shared_ptr<const DownloadTask> task, Outcome outcome);
 
     MainQueue& queue_;
+    net::TimeLimits limits_ = kDefaultTimeLimits;
     std::shared_ptr<std::atomic<bool>> alive_;
     net::NetWorkers workers_;
 };

@@ -15,6 +15,15 @@ HttpClient::~HttpClient() {
     workers_.shutdown();
 }
 
+void HttpClient::setTimeLimits(net::TimeLimits limits) {
+    stallMs_ = limits.stall.count();
+    totalMs_ = limits.total.count();
+}
+
+net::TimeLimits HttpClient::getTimeLimits() const {
+    return {std::chrono::milliseconds(stallMs_.load()), std::chrono::milliseconds(totalMs_.load())};
+}
+
 void HttpClient::send(std::shared_ptr<HttpRequest> request) {
     if (!request) {
         STAGE_LOGW("HttpClient", "send: null request ignored");
@@ -35,6 +44,7 @@ void HttpClient::send(std::shared_ptr<HttpRequest> request) {
         net::TransferOptions options;
         options.connectTimeoutSeconds = connectTimeout_.load();
         options.maxBytes = net::kMaxResponseBytes;
+        options.limits = getTimeLimits();
         options.abort = &workers_.stopping();
         std::vector<char>& data = *response->getResponseData();
         net::TransferResult result =

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/core/MainQueue.h"
+#include "engine/services/CurlTransfer.h"
 #include "engine/services/NetWorkers.h"
 
 namespace stage {
@@ -52,6 +53,7 @@ private:
 class HttpClient {
 public:
     static constexpr int kDefaultConnectTimeout = 30;  // seconds
+    static constexpr net::TimeLimits kDefaultTimeLimits{std::chrono::seconds(15), std::chrono::seconds(30)};
     static constexpr size_t kWorkerThreads = 4;
 
     explicit HttpClient(MainQueue& queue = mainQueue());
@@ -67,11 +69,17 @@ public:
     void setTimeoutForConnect(int seconds) { connectTimeout_ = seconds; }
     int getTimeoutForConnect() const { return connectTimeout_; }
 
+    // Stall and overall limits, read like the connect timeout; a request that runs into one fails.
+    void setTimeLimits(net::TimeLimits limits);
+    net::TimeLimits getTimeLimits() const;
+
 private:
     void deliver(std::shared_ptr<HttpResponse> response);
 
     MainQueue& queue_;
     std::atomic<int> connectTimeout_{kDefaultConnectTimeout};
+    std::atomic<long long> stallMs_{kDefaultTimeLimits.stall.count()};
+    std::atomic<long long> totalMs_{kDefaultTimeLimits.total.count()};
     std::shared_ptr<std::atomic<bool>> alive_;  // false once destroyed: queued deliveries then do nothing
     net::NetWorkers workers_;
 };

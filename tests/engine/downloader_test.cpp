@@ -12,6 +12,7 @@
 #include "engine/services/UrlPolicy.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/ScratchDir.h"
+#include "tests/support/SlowRoutes.h"
 
 using stage::Downloader;
 using stage::DownloadTask;
@@ -55,6 +56,7 @@ protected:
         server.redirect("/to-file.jpg", "file:///etc/passwd");
         for (int i = 0; i < 8; ++i) server.serve("/many/" + std::to_string(i), binaryBody(50000 + i, i));
         server.stall("/stall.jpg");
+        testsupport::dribble(server, "/dribble.jpg", std::chrono::milliseconds(50), 1000);  // 50 s in all
         ASSERT_TRUE(server.start());
         listen(results);
     }
@@ -131,6 +133,26 @@ TEST_F(DownloaderTest, FailuresLeaveNothingBehind) {
         if (c.code == Downloader::kErrorHttpStatus) {
             EXPECT_EQ(results.failed[0].internal, 404);
         }
+        EXPECT_TRUE(dir.list().empty()) << dir.list().front();
+    }
+}
+
+TEST_F(DownloaderTest, ServersThatNeverFinishRunIntoTheTimeLimits) {
+    EXPECT_EQ(downloader->getTimeLimits().stall, std::chrono::seconds(15));
+    EXPECT_EQ(downloader->getTimeLimits().total, std::chrono::seconds(120));
+    downloader->setTimeLimits({std::chrono::milliseconds(300), std::chrono::milliseconds(1500)});
+    struct Case {
+        const char* path;
+        const char* says;
+    } cases[] = {{"/stall.jpg", "no data for 0.3 s"}, {"/dribble.jpg", "not finished after 1.5 s"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        results = {};
+        downloader->createDownloadFileTask(server.url(c.path), dir.file("late.jpg"));
+        ASSERT_TRUE(queue.waitIdle(std::chrono::seconds(5)));
+        ASSERT_EQ(results.failed.size(), 1u);
+        EXPECT_EQ(results.failed[0].code, Downloader::kErrorNetwork);
+        EXPECT_NE(results.failed[0].text.find(c.says), std::string::npos) << results.failed[0].text;
         EXPECT_TRUE(dir.list().empty()) << dir.list().front();
     }
 }

@@ -9,6 +9,7 @@
 #include "engine/services/HttpClient.h"
 #include "engine/services/UrlPolicy.h"
 #include "tests/support/LoopbackServer.h"
+#include "tests/support/SlowRoutes.h"
 
 using stage::HttpClient;
 using stage::HttpRequest;
@@ -53,6 +54,8 @@ protected:
         for (int i = 1; i <= 6; ++i) server.redirect("/hop/" + std::to_string(i), "/hop/" + std::to_string(i - 1));
         server.serve("/hop/0", "landed", 200, "text/plain");
         server.stall("/stall");
+        testsupport::dribble(server, "/dribble", std::chrono::milliseconds(50), 1000);  // 50 s in all
+        testsupport::dribble(server, "/slow", std::chrono::milliseconds(50), 10);
         ASSERT_TRUE(server.start());
     }
 
@@ -128,6 +131,33 @@ TEST_F(HttpClientTest, FailuresAreDeliveredOnceAndAsynchronously) {
         }
     }
     EXPECT_EQ(queue.inFlight(), 0u);
+}
+
+TEST_F(HttpClientTest, ServersThatNeverFinishRunIntoTheTimeLimits) {
+    EXPECT_EQ(client->getTimeLimits().stall, std::chrono::seconds(15));
+    EXPECT_EQ(client->getTimeLimits().total, std::chrono::seconds(30));
+    client->setTimeLimits({std::chrono::milliseconds(300), std::chrono::milliseconds(1500)});
+    struct Case {
+        const char* name;
+        const char* path;
+        bool ok;
+        const char* says;  // in the error text
+    };
+    const Case cases[] = {
+        {"accepts and never answers", "/stall", false, "no data for 0.3 s"},
+        {"a byte every 50 ms without end", "/dribble", false, "not finished after 1.5 s"},
+        {"slow but steady, within the limits", "/slow", true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto started = std::chrono::steady_clock::now();
+        Delivery d = fetch(server.url(c.path));
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+        EXPECT_EQ(d.calls, 1);
+        EXPECT_EQ(d.ok, c.ok) << d.error;
+        EXPECT_NE(d.error.find(c.says), std::string::npos) << d.error;
+        EXPECT_EQ(d.body, c.ok ? std::string(10, 'd') : "");
+    }
 }
 
 TEST_F(HttpClientTest, ErrorPageBodyIsKept) {
@@ -225,7 +255,7 @@ TEST_F(HttpClientTest, DestroyingTheClientAbortsAStalledRequest) {
 
     auto started = std::chrono::steady_clock::now();
     client.reset();
-    // The stall lasts 30 s; the progress callback must cut it short.
+    // The stall lasts 30 s; the abort flag must cut it short.
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
     EXPECT_TRUE(queue.waitIdle(kIdle));
     EXPECT_EQ(calls, 0) << "a destroyed client delivered a response";
