@@ -2,6 +2,7 @@
 
 #include "engine/base/Log.h"
 #include "engine/base/Trace.h"
+#include "engine/core/Engine.h"
 
 namespace stage {
 
@@ -23,7 +24,8 @@ void Application::setUrlOpener(std::function<bool(const std::string&)> opener) {
 bool Application::openURL(const std::string& url) {
     trace::emit("url", {{"url", url}});
     STAGE_LOGD("APP", "open url %s", url.c_str());
-    return g_opener ? g_opener(url) : false;
+    if (g_opener) return g_opener(url);
+    return Engine::running() && Engine::get().platform().openURL(url);
 }
 
 }  // namespace stage

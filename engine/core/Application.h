@@ -21,8 +21,7 @@ public:
     // Asks the platform to open a web address (fire and forget).
     virtual bool openURL(const std::string& url);
 
-    // The platform's way of opening an address (the desktop hands it to a browser); the trace always
-    // records the request.
+    // Replaces the platform's way of opening an address (tests); the trace always records the request.
     static void setUrlOpener(std::function<bool(const std::string&)> opener);
 };
 

@@ -2,16 +2,17 @@
 
 #include <cstdlib>
 
-#include "engine/backends/headless/HeadlessAudio.h"
-#include "engine/backends/sdl/MixerAudio.h"
 #include "engine/base/Log.h"
 #include "engine/base/Trace.h"
+#include "engine/core/Application.h"
 #include "engine/core/Director.h"
 #include "engine/core/FileUtils.h"
 #include "engine/core/MainQueue.h"
 #include "engine/core/Scheduler.h"
 #include "engine/core/TextureCache.h"
+#include "engine/core/View.h"
 #include "engine/events/EventDispatcher.h"
+#include "engine/platform/HostInput.h"
 #include "engine/services/AudioEngine.h"
 #include "engine/services/HttpClient.h"
 #include "engine/services/SettingsStore.h"
@@ -26,6 +27,7 @@ Engine* g_engine = nullptr;
 // Declaration order is construction order; destruction runs backwards, so the director (which releases
 // the scenes, whose nodes reach the scheduler and dispatcher) goes first.
 struct Engine::Services {
+    std::unique_ptr<Platform> platform;  // first made, last gone: the window outlives what draws into it
     FileUtils files;
     SettingsStore store;
     Scheduler scheduler;
@@ -33,10 +35,12 @@ struct Engine::Services {
     TextureCache textures;
     std::unique_ptr<AudioEngine> audio;
     std::unique_ptr<HttpClient> http;
+    HostInput input;
     Director director;
 
     explicit Services(const EngineConfig& c)
-        : files(c.assetRoot, c.writableDir),
+        : platform(createPlatform(c.platform, c)),
+          files(c.assetRoot, c.writableDir),
           store(files.writablePath() + "shared_prefs/settings.xml"),
           textures(files) {}
 };
@@ -50,11 +54,10 @@ void Engine::start(const EngineConfig& config) {
     trace::setClock(0, 0);  // a new engine starts at frame 0, whatever the last one reached
     g_engine = new Engine(config);
     g_engine->services_ = std::make_unique<Services>(config);
-    // A window plays real sound when a device opens; otherwise, and always headless, the recording backend.
-    std::unique_ptr<AudioBackend> backend = config.window ? MixerAudio::tryCreate() : nullptr;
-    if (!backend) backend = std::make_unique<HeadlessAudio>();
-    g_engine->services_->audio = std::make_unique<AudioEngine>(g_engine->services_->files, std::move(backend));
-    g_engine->services_->http = std::make_unique<HttpClient>(stage::mainQueue());
+    Services& s = *g_engine->services_;
+    s.audio = std::make_unique<AudioEngine>(s.files, s.platform->createAudio());
+    s.http = std::make_unique<HttpClient>(stage::mainQueue());
+    s.director.setOpenGLView(std::make_unique<View>("thisGame", s.platform->surfaceSize()));
 }
 
 void Engine::shutdown() {
@@ -62,10 +65,11 @@ void Engine::shutdown() {
     Engine* e = g_engine;
     for (auto it = e->shutdownHooks_.rbegin(); it != e->shutdownHooks_.rend(); ++it) (*it)();
     e->shutdownHooks_.clear();
+    e->services_->input.clear();
     e->services_->director.reset();
     e->services_->http.reset();  // joins the workers; nothing more is posted
     stage::mainQueue().drain();  // results posted for objects that are gone are dropped by their owners
-    e->services_->store.flush();
+    e->saveStore();
     e->services_->scheduler.clear();
     e->services_->events.clear();
     SceneReader::clearCache();
@@ -92,6 +96,58 @@ Scheduler& Engine::scheduler() { return services_->scheduler; }
 TextureCache& Engine::textures() { return services_->textures; }
 HttpClient& Engine::http() { return *services_->http; }
 MainQueue& Engine::mainQueue() { return stage::mainQueue(); }
+Platform& Engine::platform() { return *services_->platform; }
+HostInput& Engine::input() { return services_->input; }
+
+bool Engine::launchApplication(std::string& error) {
+    Application* app = Application::getInstance();
+    if (!app) {
+        error = "the game created no application";
+        return false;
+    }
+    app->initGLContextAttrs();
+    if (!app->applicationDidFinishLaunching()) {
+        error = "the game's launch failed";
+        return false;
+    }
+    return true;
+}
+
+bool Engine::runFrame() {
+    Director& d = director();
+    if (d.isEnded()) return false;
+    if (!platform().pumpInput()) {
+        d.end();
+        return false;
+    }
+    if (d.isEnded()) return false;  // the input ended the game
+    d.mainLoop();
+    platform().present();
+    platform().pace(d.animationInterval());
+    return !d.isEnded();
+}
+
+void Engine::enterBackground() {
+    trace::emit("lifecycle", {{"state", "background"}});
+    if (Application* app = Application::getInstance()) app->applicationDidEnterBackground();
+    saveStore();
+}
+
+void Engine::enterForeground() {
+    trace::emit("lifecycle", {{"state", "foreground"}});
+    if (Application* app = Application::getInstance()) app->applicationWillEnterForeground();
+}
+
+void Engine::resizeSurface(Size pixels) {
+    if (pixels.width <= 0 || pixels.height <= 0) {
+        STAGE_LOGW("ENGINE", "ignored a surface of %gx%g pixels", pixels.width, pixels.height);
+        return;
+    }
+    platform().resize(pixels);
+    if (View* v = director().openGLView()) v->setFrameSize(pixels);
+}
+
+void Engine::saveStore() { services_->store.flush(); }
 
 void Engine::atShutdown(std::function<void()> fn) { shutdownHooks_.push_back(std::move(fn)); }
 

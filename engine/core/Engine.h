@@ -7,12 +7,16 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/Geometry.h"
+#include "engine/platform/Platform.h"
+
 namespace stage {
 
 class AudioEngine;
 class Director;
 class EventDispatcher;
 class FileUtils;
+class HostInput;
 class HttpClient;
 class MainQueue;
 class Scheduler;
@@ -24,11 +28,13 @@ struct EngineConfig {
     std::string writableDir;  // DATA: the app's writable folder (settings, downloads, photos)
     int screenWidth = 960;    // the surface, in pixels
     int screenHeight = 640;
-    bool window = false;      // true: SDL window, mixer audio (falls back to headless without a display)
+    PlatformKind platform = PlatformKind::Headless;
+    std::string windowTitle = "Cake Bakery";
 };
 
 class Engine {
 public:
+    // Every service, the platform of the configured kind, and the view of the platform's surface size.
     static void start(const EngineConfig& config);
     static void shutdown();  // runs the atShutdown hooks (newest first), then destroys every service
     static bool running();
@@ -44,6 +50,26 @@ public:
     TextureCache& textures();
     HttpClient& http();
     MainQueue& mainQueue();
+    Platform& platform();
+    HostInput& input();
+
+    // The game's application (made by the native entry): surface attributes, then the launch handler.
+    // False with the reason when there is no application or its launch failed.
+    bool launchApplication(std::string& error);
+
+    // One frame as every host runs it: the platform's input, the director's frame, the platform draws and
+    // paces. False once the game has ended (or the window was closed), and then it runs nothing.
+    bool runFrame();
+
+    // The host's lifecycle calls: traced, handed to the application, and the store written on background.
+    void enterBackground();
+    void enterForeground();
+    // The surface has a new size in pixels: the view follows (touches and drawing map through it).
+    void resizeSurface(Size pixels);
+
+    // Writes the settings store back now: on background, at exit and at shutdown. The one place those go
+    // through, so the way they wait for the file can change in one spot.
+    void saveStore();
 
     // Process-wide game objects that live "until the process ends" register their reset here.
     void atShutdown(std::function<void()> fn);

@@ -7,7 +7,6 @@
 
 #include "engine/base/Trace.h"
 #include "engine/core/Engine.h"
-#include "engine/services/SettingsStore.h"
 
 namespace stage {
 
@@ -17,9 +16,13 @@ std::function<void(int)> g_ender;
 
 void setProcessEnder(std::function<void(int)> ender) { g_ender = std::move(ender); }
 
+void endGameByThrowing() {
+    setProcessEnder([](int code) { throw GameEnded{code}; });
+}
+
 void terminateProcess(int code) {
     trace::emit("exit", {{"code", code}});
-    if (Engine::running()) Engine::get().store().flush();
+    if (Engine::running()) Engine::get().saveStore();
     if (g_ender) g_ender(code);
     std::fflush(nullptr);
     _exit(code);

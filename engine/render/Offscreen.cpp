@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include <SDL.h>
+
 #include "engine/base/Log.h"
 #include "engine/core/Director.h"
 #include "engine/core/Engine.h"
@@ -25,12 +27,10 @@ std::unique_ptr<Offscreen> g_offscreen;
 void screenPixelSize(int& width, int& height) {
     width = height = 0;
     if (!Engine::running()) return;
+    // The engine makes the view when it starts: its frame is the screen.
     if (View* view = Engine::get().director().openGLView()) {
         width = static_cast<int>(view->frameSize().width);
         height = static_cast<int>(view->frameSize().height);
-    } else {
-        width = Engine::get().config().screenWidth;
-        height = Engine::get().config().screenHeight;
     }
 }
 
@@ -52,6 +52,18 @@ Renderer* offscreenRenderer() {
         if (o.target->valid()) o.renderer = std::make_unique<Renderer>(o.target->renderer());
     }
     return o.renderer.get();
+}
+
+bool readOffscreenARGB(uint32_t* out, size_t count) {
+    if (!g_offscreen || !g_offscreen->target || !g_offscreen->target->valid() || !out) return false;
+    const SoftwareTarget& t = *g_offscreen->target;
+    if (count < size_t(t.width()) * size_t(t.height())) return false;
+    // ARGB8888 is one 32-bit value a pixel with alpha in the top byte: a Java int of Color.getRGB().
+    if (SDL_RenderReadPixels(t.renderer(), nullptr, SDL_PIXELFORMAT_ARGB8888, out, t.width() * 4) != 0) {
+        STAGE_LOGW("RENDER", "cannot read the frame back: %s", SDL_GetError());
+        return false;
+    }
+    return true;
 }
 
 bool writeScreenshot(const std::string& path) {

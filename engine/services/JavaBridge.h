@@ -1,34 +1,19 @@
-// Calls into the Java host through JNI. The host's JNI_OnLoad registers its VM; without one every lookup
-// fails with a log line, which turns host calls into no-ops.
+// Typed calls of the Java host's static methods. Each call looks the method up through the host's class
+// loader, clears an exception the method threw (logged), releases every local reference it made and records
+// a "host" trace line. Without a Java VM every lookup fails with a log line: host calls are no-ops.
 #pragma once
 
+#include <optional>
 #include <string>
-
-#include <jni.h>
 
 namespace stage {
 
-struct StaticMethodInfo {
-    JNIEnv* env = nullptr;
-    jclass classID = nullptr;  // a local reference: the caller deletes it after the call
-    jmethodID methodID = nullptr;
-};
-
 class JavaBridge {
 public:
-    static void setJavaVM(JavaVM* vm);  // null unregisters
-    static JavaVM* javaVM();
-
-    // The calling thread's environment, attaching the thread (until it ends) when needed; null without a VM.
-    static JNIEnv* getEnv();
-
-    // Looks up a static method; class names may use '.' or '/'. On failure (no VM, class or method missing:
-    // the pending Java exception is cleared) logs one line naming class, method and signature, returns false.
-    static bool getStaticMethodInfo(StaticMethodInfo& info, const char* className, const char* methodName,
-                                    const char* signature);
-
-    // The string's text as UTF-8 (surrogate pairs joined, a lone surrogate becomes U+FFFD); "" for null.
-    static std::string jstringToUtf8(JNIEnv* env, jstring s);
+    // `static void method(int)` of className. False when the method was not found (logged).
+    static bool callStaticVoid(const std::string& className, const char* method, int arg);
+    // `static String method()` of className. Nullopt when it was not found, threw or answered null.
+    static std::optional<std::string> callStaticString(const std::string& className, const char* method);
 };
 
 }  // namespace stage

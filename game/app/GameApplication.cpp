@@ -6,6 +6,8 @@
 #include "engine/core/FileUtils.h"
 #include "engine/core/NativeEntry.h"
 #include "engine/core/View.h"
+#include "engine/platform/HostOptions.h"
+#include "game/common/BuildSettings.h"
 #include "game/assets/RequiredAssets.h"
 #include "game/common/Keys.h"
 #include "game/promotion/Promotion.h"
@@ -41,11 +43,8 @@ void GameApplication::initGLContextAttrs() {
 bool GameApplication::applicationDidFinishLaunching() {
     Engine& engine = Engine::get();
     Director& director = engine.director();
-    if (!director.openGLView()) {
-        const EngineConfig& c = engine.config();
-        director.setOpenGLView(std::make_unique<View>(
-            "thisGame", Size(static_cast<float>(c.screenWidth), static_cast<float>(c.screenHeight))));
-    }
+    if (!director.openGLView())
+        director.setOpenGLView(std::make_unique<View>("thisGame", engine.platform().surfaceSize()));
     director.setDisplayStats(false);
     director.setAnimationInterval(1.0f / 30);
     director.openGLView()->setDesignResolutionSize(kDesignResolution.width, kDesignResolution.height,
@@ -76,5 +75,10 @@ extern "C" void stage_android_app_init(JNIEnv*) {
     STAGE_LOGD("main", "native entry: creating the application");
     auto& holder = cake::applicationHolder();
     holder = std::make_unique<cake::GameApplication>();
+    // A host's --set NAME=VALUE reaches the build settings through the engine, which does not know them.
+    stage::setBuildSettingHandler([](const std::string& name, const std::string& value, bool apply) {
+        cake::BuildSettings probe;
+        return apply ? cake::buildSettings().set(name, value) : probe.set(name, value);
+    });
     if (stage::Engine::running()) stage::Engine::get().atShutdown([] { cake::applicationHolder().reset(); });
 }

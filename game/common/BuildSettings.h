@@ -9,7 +9,7 @@ struct BuildSettings {
     std::string storePackageId = "com.sweetbakery.cakemaker";
     std::string developerPageUrl = "https://play.google.com/store/apps/dev?id=sweetbakery";
     std::string privacyPolicyUrl = "https://sweetbakery.example/privacy.html";
-    std::string hostActivityClass = "org.sweetbakery.cakegame.AppActivity";
+    std::string hostActivityClass = "org.sweetbakery.cakegame.HostActivity";
     std::string bigBannerMetaUrl;  // empty: the promotion requests fail quietly
     std::string moreAppsMetaUrl;
 

@@ -19,7 +19,6 @@ public:
 
 private:
     Root();
-    bool callVoidInt(const char* method, int kind);
 
     std::string deviceId_;
 };

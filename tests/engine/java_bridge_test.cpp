@@ -1,4 +1,4 @@
-#include "engine/services/JavaBridge.h"
+#include "engine/platform/Jni.h"
 
 #include <algorithm>
 #include <deque>
@@ -11,20 +11,20 @@
 
 #include <gtest/gtest.h>
 
-using stage::JavaBridge;
+using stage::Jni;
 using stage::StaticMethodInfo;
 
 namespace {
 
 // ---- without a Java VM (every unit-test run) ------------------------------------------------------------
 
-TEST(JavaBridgeNoVm, LookupsFailWithOneLogLine) {
-    JavaBridge::setJavaVM(nullptr);
-    EXPECT_EQ(JavaBridge::getEnv(), nullptr);
+TEST(JniNoVm, LookupsFailWithOneLogLine) {
+    Jni::setJavaVM(nullptr);
+    EXPECT_EQ(Jni::getEnv(), nullptr);
 
     StaticMethodInfo info;
     ::testing::internal::CaptureStderr();
-    EXPECT_FALSE(JavaBridge::getStaticMethodInfo(info, "org.cake.HostActivity", "loadAd", "(I)V"));
+    EXPECT_FALSE(Jni::getStaticMethodInfo(info, "org.cake.HostActivity", "loadAd", "(I)V"));
     const std::string log = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
     for (const char* part : {"org.cake.HostActivity", "loadAd", "(I)V"}) EXPECT_NE(log.find(part), std::string::npos);
@@ -33,12 +33,12 @@ TEST(JavaBridgeNoVm, LookupsFailWithOneLogLine) {
     EXPECT_EQ(info.methodID, nullptr);
 
     ::testing::internal::CaptureStderr();
-    EXPECT_FALSE(JavaBridge::getStaticMethodInfo(info, nullptr, "loadAd", "(I)V"));
+    EXPECT_FALSE(Jni::getStaticMethodInfo(info, nullptr, "loadAd", "(I)V"));
     EXPECT_FALSE(::testing::internal::GetCapturedStderr().empty());
 }
 
-TEST(JavaBridgeNoVm, NullStringsConvertToEmpty) {
-    EXPECT_EQ(JavaBridge::jstringToUtf8(nullptr, nullptr), "");
+TEST(JniNoVm, NullStringsConvertToEmpty) {
+    EXPECT_EQ(Jni::jstringToUtf8(nullptr, nullptr), "");
 }
 
 // ---- against a stand-in VM: the JNI function tables with just the entries the bridge calls ---------------
@@ -115,29 +115,29 @@ struct FakeJvm {
 };
 FakeJvm* FakeJvm::self = nullptr;
 
-class JavaBridgeTest : public ::testing::Test {
+class JniStandInTest : public ::testing::Test {
 protected:
     void SetUp() override {
         jvm.classes["org/cake/HostActivity"] = {{"loadAd", "(I)V"}, {"showAd", "(I)V"}};
         jvm.attached.insert(std::this_thread::get_id());  // as if the VM called us on a Java thread
-        JavaBridge::setJavaVM(&jvm.vm);
+        Jni::setJavaVM(&jvm.vm);
     }
-    void TearDown() override { JavaBridge::setJavaVM(nullptr); }
+    void TearDown() override { Jni::setJavaVM(nullptr); }
     FakeJvm jvm;
 };
 
-TEST_F(JavaBridgeTest, FindsAStaticMethodWithADottedClassName) {
+TEST_F(JniStandInTest, FindsAStaticMethodWithADottedClassName) {
     StaticMethodInfo info;
-    ASSERT_TRUE(JavaBridge::getStaticMethodInfo(info, "org.cake.HostActivity", "showAd", "(I)V"));
+    ASSERT_TRUE(Jni::getStaticMethodInfo(info, "org.cake.HostActivity", "showAd", "(I)V"));
     EXPECT_EQ(jvm.classLookups, std::vector<std::string>{"org/cake/HostActivity"});
     EXPECT_EQ(info.env, &jvm.env);
     EXPECT_NE(info.classID, nullptr);
     EXPECT_NE(info.methodID, nullptr);
     EXPECT_EQ(jvm.deletedRefs, 0) << "the class reference is the caller's to release after the call";
-    EXPECT_EQ(JavaBridge::javaVM(), &jvm.vm);
+    EXPECT_EQ(Jni::javaVM(), &jvm.vm);
 }
 
-TEST_F(JavaBridgeTest, MissingClassOrMethodClearsTheExceptionAndLogs) {
+TEST_F(JniStandInTest, MissingClassOrMethodClearsTheExceptionAndLogs) {
     const struct {
         const char* cls;
         const char* method;
@@ -153,7 +153,7 @@ TEST_F(JavaBridgeTest, MissingClassOrMethodClearsTheExceptionAndLogs) {
         jvm.deletedRefs = 0;
         StaticMethodInfo info;
         ::testing::internal::CaptureStderr();
-        EXPECT_FALSE(JavaBridge::getStaticMethodInfo(info, c.cls, c.method, c.sig));
+        EXPECT_FALSE(Jni::getStaticMethodInfo(info, c.cls, c.method, c.sig));
         const std::string log = ::testing::internal::GetCapturedStderr();
         EXPECT_FALSE(jvm.pendingException) << "a pending exception would poison every later JNI call";
         EXPECT_EQ(jvm.deletedRefs, c.refsReleased);
@@ -163,22 +163,22 @@ TEST_F(JavaBridgeTest, MissingClassOrMethodClearsTheExceptionAndLogs) {
     }
 }
 
-TEST_F(JavaBridgeTest, AttachesANativeThreadOnceAndDetachesItWhenItEnds) {
+TEST_F(JniStandInTest, AttachesANativeThreadOnceAndDetachesItWhenItEnds) {
     JNIEnv* seen[2] = {nullptr, nullptr};
     std::thread worker([&] {
-        seen[0] = JavaBridge::getEnv();
-        seen[1] = JavaBridge::getEnv();
+        seen[0] = Jni::getEnv();
+        seen[1] = Jni::getEnv();
     });
     worker.join();
     EXPECT_EQ(seen[0], &jvm.env);
     EXPECT_EQ(seen[1], &jvm.env);
     EXPECT_EQ(jvm.attaches, 1);
     EXPECT_EQ(jvm.detaches, 1);
-    EXPECT_EQ(JavaBridge::getEnv(), &jvm.env) << "an already attached thread is not attached again";
+    EXPECT_EQ(Jni::getEnv(), &jvm.env) << "an already attached thread is not attached again";
     EXPECT_EQ(jvm.attaches, 1);
 }
 
-TEST_F(JavaBridgeTest, StringsConvertFromUtf16ToUtf8) {
+TEST_F(JniStandInTest, StringsConvertFromUtf16ToUtf8) {
     const struct {
         std::u16string in;
         std::string out;
@@ -194,9 +194,9 @@ TEST_F(JavaBridgeTest, StringsConvertFromUtf16ToUtf8) {
     };
     for (const auto& c : cases) {
         FakeString s{c.in};
-        EXPECT_EQ(JavaBridge::jstringToUtf8(&jvm.env, reinterpret_cast<jstring>(&s)), c.out);
+        EXPECT_EQ(Jni::jstringToUtf8(&jvm.env, reinterpret_cast<jstring>(&s)), c.out);
     }
-    EXPECT_EQ(JavaBridge::jstringToUtf8(&jvm.env, nullptr), "");
+    EXPECT_EQ(Jni::jstringToUtf8(&jvm.env, nullptr), "");
 }
 
 }  // namespace

@@ -5,10 +5,10 @@
 
 #include "engine/base/Log.h"
 #include "engine/base/Trace.h"
-#include "engine/core/Application.h"
 #include "engine/core/Director.h"
 #include "engine/core/Engine.h"
 #include "engine/core/MainQueue.h"
+#include "engine/platform/HostInput.h"
 #include "engine/core/NativeEntry.h"
 #include "engine/scene/Scene.h"
 #include "engine/services/SettingsStore.h"
@@ -22,6 +22,8 @@ using namespace stage;
 Host::Host(Options options, bool window) : options_(std::move(options)), window_(window) {}
 
 Host::~Host() {
+    // After the game ended itself the exit line is the trace's last, as when the process ended there.
+    if (ended_) trace::setSink({});
     Engine::shutdown();
     if (ownsData_) {
         std::error_code ec;
@@ -69,55 +71,36 @@ bool Host::launch(std::string& error) {
     config.writableDir = options_.data;
     config.screenWidth = options_.screenW;
     config.screenHeight = options_.screenH;
-    config.window = window_;
+    config.platform = window_ ? PlatformKind::Window : PlatformKind::Headless;
     Engine::start(config);
     traceStoreWrites(Engine::get().store());
 
     // As the device does: the library-load hook, then the surface attributes, then the launch.
     stage_android_app_init(nullptr);
-    Application* app = Application::getInstance();
-    if (!app) {
-        error = "the game created no application";
-        return false;
-    }
-    app->initGLContextAttrs();
-    if (!app->applicationDidFinishLaunching()) {
-        error = "the game's launch failed";
-        return false;
-    }
+    return Engine::get().launchApplication(error);
+}
+
+bool Host::interactive() const { return Engine::running() && Engine::get().platform().interactive(); }
+
+bool Host::frames(int n) {
+    for (int i = 0; i < n; ++i)
+        if (!Engine::get().runFrame()) return false;
     return true;
 }
 
-void Host::frames(int n) {
-    Director& d = Engine::get().director();
-    for (int i = 0; i < n; ++i) d.mainLoop();
-}
-
+// The script's touch 0, at a design point: the host's screen pixels are the view's.
 void Host::touch(EventDispatcher::TouchPhase phase, Vec2 design) {
-    Vec2 view = Engine::get().director().convertToUI(design);
-    if (phase == EventDispatcher::TouchPhase::Began || !touch_) touch_ = std::make_unique<Touch>(0, view);
-    else touch_->moveTo(view);
-    Engine::get().events().dispatchTouch(phase, *touch_);
-    if (phase == EventDispatcher::TouchPhase::Ended || phase == EventDispatcher::TouchPhase::Cancelled)
-        touch_.reset();
+    Engine::get().input().touch(phase, 0, Engine::get().director().convertToUI(design));
 }
 
-void Host::key(int code) { Engine::get().events().dispatchKeyReleased(static_cast<KeyCode>(code)); }
+void Host::key(int code) { Engine::get().input().keyReleased(code); }
 
-void Host::background() {
-    trace::emit("lifecycle", {{"state", "background"}});
-    if (Application* app = Application::getInstance()) app->applicationDidEnterBackground();
-    Engine::get().store().flush();
-}
+void Host::background() { Engine::get().enterBackground(); }
 
-void Host::foreground() {
-    trace::emit("lifecycle", {{"state", "foreground"}});
-    if (Application* app = Application::getInstance()) app->applicationWillEnterForeground();
-}
+void Host::foreground() { Engine::get().enterForeground(); }
 
 void Host::accel(double x, double y, double z) {
-    Acceleration a{x, y, z, Engine::get().director().gameTime()};
-    Engine::get().events().dispatchAcceleration(a);
+    Engine::get().input().acceleration(x, y, z, Engine::get().director().gameTime());
 }
 
 bool Host::netWait(double seconds) {
@@ -146,5 +129,7 @@ Node* Host::findNode(const std::string& path) const {
 Vec2 Host::worldCentre(const Node& node) { return node.worldBoundingBox().center(); }
 
 void Host::traceExit(int code) { trace::emit("exit", {{"code", code}}); }
+
+void Host::gameEnded() { ended_ = true; }
 
 }  // namespace cakegame

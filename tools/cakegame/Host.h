@@ -27,7 +27,8 @@ public:
     // Engine, native entry, surface attributes, launch handler: frame 0.
     bool launch(std::string& error);
 
-    void frames(int n);
+    // Runs n frames through the engine's one frame path; false once the game has ended (or the window closed).
+    bool frames(int n);
     void touch(stage::EventDispatcher::TouchPhase phase, stage::Vec2 design);
     void key(int code);
     void background();
@@ -42,7 +43,11 @@ public:
 
     const Options& options() const { return options_; }
     bool ownsDataDir() const { return ownsData_; }
+    // A window opened (play); false when running headless.
+    bool interactive() const;
     void traceExit(int code);
+    // The game ended itself (its exit line is written): nothing the teardown does reaches the trace.
+    void gameEnded();
 
 private:
     Options options_;
@@ -50,7 +55,7 @@ private:
     bool ownsData_ = false;
     std::FILE* trace_ = nullptr;
     bool closeTrace_ = false;
-    std::unique_ptr<stage::Touch> touch_;
+    bool ended_ = false;
 };
 
 }  // namespace cakegame

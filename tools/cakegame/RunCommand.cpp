@@ -3,19 +3,24 @@
 #include <iostream>
 #include <sstream>
 
-#include <spawn.h>
-
-#include "engine/backends/sdl/SdlWindow.h"
-#include "engine/render/Renderer.h"
-#include "engine/core/Application.h"
-#include "engine/core/Director.h"
-#include "engine/core/Engine.h"
+#include "engine/core/Process.h"
+#include "engine/platform/Platform.h"
 #include "game/assets/AssetCheck.h"
 #include "tools/cakegame/Commands.h"
 #include "tools/cakegame/Host.h"
 #include "tools/cakegame/Script.h"
 
 namespace cakegame {
+
+namespace {
+
+// While alive, the game's end unwinds to the command instead of ending the process on the spot.
+struct GameEndCatcher {
+    GameEndCatcher() { stage::endGameByThrowing(); }
+    ~GameEndCatcher() { stage::setProcessEnder({}); }
+};
+
+}  // namespace
 
 int runCommand(const Options& options) {
     if (options.positional.size() != 1) {
@@ -40,53 +45,50 @@ int runCommand(const Options& options) {
         std::fprintf(stderr, "%s:%d: %s\n", file.c_str(), error.line, error.message.c_str());
         return 2;
     }
+    // The game ending itself (the exit dialog's "yes") comes back here as GameEnded, so that the host is
+    // torn down, and a temporary data folder removed, before the process exits with the game's status.
+    GameEndCatcher catcher;
     Host host(options);
-    std::string why;
-    if (!host.launch(why)) {
-        std::fprintf(stderr, "cakegame run: %s\n", why.c_str());
-        return 1;
-    }
-    if (!runScript(host, lines, error)) {
-        std::fprintf(stderr, "%s:%d: %s\n", file.c_str(), error.line, error.message.c_str());
-        host.traceExit(2);
-        return 2;
+    try {
+        std::string why;
+        if (!host.launch(why)) {
+            std::fprintf(stderr, "cakegame run: %s\n", why.c_str());
+            return 1;
+        }
+        if (!runScript(host, lines, error)) {
+            std::fprintf(stderr, "%s:%d: %s\n", file.c_str(), error.line, error.message.c_str());
+            host.traceExit(2);
+            return 2;
+        }
+    } catch (const stage::GameEnded& e) {
+        host.gameEnded();
+        return e.code;
     }
     host.traceExit(0);
     return 0;
 }
 
-namespace {
-
-// The desktop hands web addresses to the user's browser; only web addresses, and never through a shell.
-bool openInBrowser(const std::string& url) {
-    if (url.rfind("http://", 0) != 0 && url.rfind("https://", 0) != 0) return false;
-    pid_t pid = 0;
-    char* argv[] = {const_cast<char*>("xdg-open"), const_cast<char*>(url.c_str()), nullptr};
-    return posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ) == 0;
-}
-
-}  // namespace
-
 int playCommand(const Options& options) {
-    stage::SdlWindow window;
-    bool windowed = stage::displayAvailable();
+    bool windowed = stage::windowAvailable();
     Options o = options;
     if (!windowed && o.trace.empty()) o.trace = "-";
+    GameEndCatcher catcher;
     Host host(o, windowed);
-    std::string why;
-    if (!host.launch(why)) {
-        std::fprintf(stderr, "cakegame play: %s\n", why.c_str());
-        return 1;
-    }
-    if (windowed && window.open(o.screenW, o.screenH, "Cake Bakery")) {
-        stage::Application::setUrlOpener(openInBrowser);
-        stage::Director& director = stage::Engine::get().director();
-        while (!director.isEnded() && window.pumpEvents()) {
-            director.mainLoop();
-            window.present();
+    try {
+        std::string why;
+        if (!host.launch(why)) {
+            std::fprintf(stderr, "cakegame play: %s\n", why.c_str());
+            return 1;
         }
-        host.traceExit(0);
-        return 0;
+        if (host.interactive()) {
+            while (host.frames(1)) {
+            }
+            host.traceExit(0);
+            return 0;
+        }
+    } catch (const stage::GameEnded& e) {
+        host.gameEnded();
+        return e.code;
     }
     // No display: show what the game does headless, through the loading screen and into the main menu.
     std::fprintf(stderr, "cakegame play: no display; running the game headless for 8 s (trace below)\n");

@@ -12,11 +12,10 @@ using Phase = EventDispatcher::TouchPhase;
 
 void deliver(Phase phase, Touch& t) { Engine::get().events().dispatchTouch(phase, t); }
 
+// The engine makes the view when it starts, so the screen's pixels are always the view's.
 Size frameSize() {
     View* v = Engine::get().director().openGLView();
-    if (v) return v->frameSize();
-    const EngineConfig& c = Engine::get().config();
-    return {static_cast<float>(c.screenWidth), static_cast<float>(c.screenHeight)};
+    return v ? v->frameSize() : Size();
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 #include <cstdlib>
 
 #include "engine/base/Log.h"
-#include "engine/core/Director.h"
 #include "engine/core/Engine.h"
 #include "engine/render/Renderer.h"
 
@@ -83,11 +82,10 @@ void SdlWindow::present() {
     if (!window_) return;
     renderer_->renderFrame();
     SDL_RenderPresent(sdl_);
-    pace();
 }
 
-void SdlWindow::pace() {
-    double interval = Engine::running() ? Engine::get().director().animationInterval() : 1.0 / 30;
+void SdlWindow::pace(double interval) {
+    if (!window_) return;
     uint64_t freq = SDL_GetPerformanceFrequency();
     auto step = static_cast<uint64_t>(interval * static_cast<double>(freq));
     uint64_t now = SDL_GetPerformanceCounter();

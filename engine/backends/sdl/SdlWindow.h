@@ -29,14 +29,14 @@ public:
 
     // Delivers pending touches and keys to the engine; call at frame start. False once the window was closed.
     bool pumpEvents();
-    // Draws the current frame, shows it, then waits out the rest of the director's frame interval.
+    // Draws the current frame and shows it.
     void present();
+    // Waits out the rest of a frame of `interval` seconds since the last one.
+    void pace(double interval);
 
     void close();
 
 private:
-    void pace();
-
     SDL_Window* window_ = nullptr;
     SDL_Renderer* sdl_ = nullptr;
     std::unique_ptr<Renderer> renderer_;

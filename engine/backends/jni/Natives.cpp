@@ -1,0 +1,332 @@
+// libcakegame.so's door: the library-load hook and the natives of org.sweetbakery.cakegame.GameNative.
+// JNI_OnLoad registers the VM and the class loader of GameNative with the Java bridge, calls the game's
+// native entry and binds the natives (they are also exported by their JNI names, so a class loaded some
+// other way still links). The engine starts at the first surface; from then on every native but configure
+// runs on that one rendering thread. Nothing thrown inside the game crosses back into the VM, and when the
+// game ends itself the library reports the status instead of ending the process.
+#include <jni.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/backends/jni/JniPlatform.h"
+#include "engine/base/Log.h"
+#include "engine/base/Trace.h"
+#include "engine/core/Director.h"
+#include "engine/core/Engine.h"
+#include "engine/core/NativeEntry.h"
+#include "engine/core/Process.h"
+#include "engine/platform/HostInput.h"
+#include "engine/platform/HostOptions.h"
+#include "engine/platform/Jni.h"
+#include "engine/services/SettingsStore.h"
+#include "engine/services/StoreTrace.h"
+
+namespace {
+
+using stage::Engine;
+
+constexpr const char* kTag = "GameNative";
+constexpr const char* kGameNative = "org/sweetbakery/cakegame/GameNative";
+constexpr jint kRunning = -1;
+
+// Everything the natives share. One lock: configure may come from any thread, and a host that breaks the
+// one-thread rule gets refused calls rather than a race.
+struct HostState {
+    std::mutex mutex;
+    stage::HostOptions options;
+    bool started = false;
+    jint exitStatus = kRunning;
+    std::thread::id renderThread;
+    std::FILE* trace = nullptr;
+    bool closeTrace = false;
+};
+HostState g;
+
+std::string perUserDataDir() {
+    namespace fs = std::filesystem;
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    const char* home = std::getenv("HOME");
+    fs::path base = xdg && *xdg ? fs::path(xdg) : fs::path(home && *home ? home : "/tmp") / ".local" / "share";
+    return (base / "cakegame").string();
+}
+
+void closeTrace() {
+    stage::trace::setSink({});
+    if (g.trace && g.closeTrace) std::fclose(g.trace);
+    else if (g.trace) std::fflush(g.trace);
+    g.trace = nullptr;
+    g.closeTrace = false;
+}
+
+// The game is over: nothing after the exit line reaches the trace, the engine goes, the status stays.
+void finish(jint code) {
+    g.exitStatus = code;
+    closeTrace();
+    if (Engine::running()) Engine::shutdown();
+}
+
+// Runs game code for a native. The exit dialog's "yes" arrives as GameEnded; anything else thrown is a
+// fault that must not unwind into the VM: it is logged and ends the game with status 1.
+template <typename F>
+void guarded(const char* what, F&& body) {
+    try {
+        body();
+    } catch (const stage::GameEnded& e) {
+        finish(e.code);
+    } catch (const std::exception& e) {
+        STAGE_LOGE(kTag, "%s: the game failed: %s", what, e.what());
+        stage::trace::emit("exit", {{"code", 1}});
+        if (Engine::running()) Engine::get().saveStore();
+        finish(1);
+    } catch (...) {
+        STAGE_LOGE(kTag, "%s: the game failed", what);
+        stage::trace::emit("exit", {{"code", 1}});
+        if (Engine::running()) Engine::get().saveStore();
+        finish(1);
+    }
+}
+
+// True when the game runs and this is its rendering thread; otherwise the call is refused with a log line.
+bool onRenderThread(const char* what) {
+    if (!g.started || g.exitStatus != kRunning) return false;
+    if (std::this_thread::get_id() != g.renderThread) {
+        STAGE_LOGE(kTag, "%s called off the rendering thread: ignored", what);
+        return false;
+    }
+    return true;
+}
+
+bool openTrace(const std::string& file) {
+    if (file.empty()) return true;
+    if (file == "-") {
+        g.trace = stdout;
+    } else {
+        g.trace = std::fopen(file.c_str(), "w");
+        if (!g.trace) return false;
+        g.closeTrace = true;
+    }
+    std::FILE* out = g.trace;
+    stage::trace::setSink([out](const std::string& line) {
+        std::fwrite(line.data(), 1, line.size(), out);
+        std::fputc('\n', out);
+        std::fflush(out);  // the host may end the process right after frame() returns the status
+    });
+    return true;
+}
+
+// The first surface: the engine starts at its size, then the surface attributes and the launch handler.
+void start(int width, int height) {
+    const stage::HostOptions& o = g.options;
+    stage::setLogQuiet(!o.verbose);
+    if (!openTrace(o.trace)) STAGE_LOGE(kTag, "cannot write the trace file %s", o.trace.c_str());
+    stage::trace::setClock(0, 0);
+    stage::EngineConfig config;
+    config.assetRoot = o.assets.empty() ? std::string(CAKE_ASSET_DIR) : o.assets;
+    config.writableDir = o.data.empty() ? perUserDataDir() : o.data;
+    config.screenWidth = width;
+    config.screenHeight = height;
+    config.platform = stage::PlatformKind::JavaHost;
+    Engine::start(config);
+    stage::traceStoreWrites(Engine::get().store());
+    stage::endGameByThrowing();  // under a Java host the library never ends the process itself
+    g.started = true;
+    g.renderThread = std::this_thread::get_id();
+    guarded("surfaceChanged", [] {
+        std::string why;
+        if (!Engine::get().launchApplication(why)) {
+            STAGE_LOGE(kTag, "%s", why.c_str());
+            finish(1);
+        }
+    });
+}
+
+stage::HostInput::Phase phaseOf(jint action, bool& known) {
+    using Phase = stage::HostInput::Phase;
+    known = true;
+    switch (action) {
+        case 0:  // ACTION_DOWN
+        case 5: return Phase::Began;  // ACTION_POINTER_DOWN
+        case 1:  // ACTION_UP
+        case 6: return Phase::Ended;  // ACTION_POINTER_UP
+        case 2: return Phase::Moved;
+        case 3: return Phase::Cancelled;
+        default: known = false; return Phase::Cancelled;
+    }
+}
+
+// Android's key codes to the engine's: back and backspace have numbers of their own, others pass through.
+int engineKey(jint androidKey) {
+    switch (androidKey) {
+        case 4: return 6;    // KEYCODE_BACK
+        case 67: return 7;   // KEYCODE_DEL
+        default: return androidKey;
+    }
+}
+
+stage::JniPlatform* platform() { return dynamic_cast<stage::JniPlatform*>(&Engine::get().platform()); }
+
+}  // namespace
+
+extern "C" {
+
+JNIEXPORT jint JNICALL Java_org_sweetbakery_cakegame_GameNative_configure(JNIEnv* env, jclass cls,
+                                                                         jobjectArray options) {
+    stage::Jni::useClassLoaderOf(env, cls);
+    std::vector<std::string> args;
+    const jsize n = options ? env->GetArrayLength(options) : 0;
+    for (jsize i = 0; i < n; ++i) {
+        auto s = static_cast<jstring>(env->GetObjectArrayElement(options, i));
+        args.push_back(stage::Jni::jstringToUtf8(env, s));
+        if (s) env->DeleteLocalRef(s);
+    }
+    std::lock_guard<std::mutex> lock(g.mutex);
+    if (g.started) {
+        STAGE_LOGE(kTag, "configure after the first surface: ignored");
+        return 2;
+    }
+    stage::HostOptions parsed;
+    std::string error;
+    if (!stage::parseHostOptions(args, parsed, error) || !stage::applyBuildSettings(parsed.settings, error)) {
+        STAGE_LOGE(kTag, "configure: %s", error.c_str());
+        return 2;
+    }
+    g.options = std::move(parsed);
+    return 0;
+}
+
+JNIEXPORT void JNICALL Java_org_sweetbakery_cakegame_GameNative_surfaceChanged(JNIEnv* env, jclass cls, jint width,
+                                                                              jint height) {
+    std::lock_guard<std::mutex> lock(g.mutex);
+    if (g.exitStatus != kRunning) return;
+    if (width <= 0 || height <= 0) {
+        STAGE_LOGE(kTag, "surfaceChanged: bad size %dx%d", static_cast<int>(width), static_cast<int>(height));
+        return;
+    }
+    if (!g.started) {
+        if (!stage::Jni::hasClassLoader()) stage::Jni::useClassLoaderOf(env, cls);
+        start(width, height);
+        return;
+    }
+    if (!onRenderThread("surfaceChanged")) return;
+    Engine::get().resizeSurface(stage::Size(static_cast<float>(width), static_cast<float>(height)));
+}
+
+JNIEXPORT jint JNICALL Java_org_sweetbakery_cakegame_GameNative_frame(JNIEnv*, jclass) {
+    std::lock_guard<std::mutex> lock(g.mutex);
+    if (g.exitStatus != kRunning) return g.exitStatus;
+    if (!onRenderThread("frame")) return kRunning;
+    guarded("frame", [] {
+        if (!Engine::get().runFrame()) {
+            // Ended without the exit dialog's status (nothing else ends it today): a plain end.
+            stage::trace::emit("exit", {{"code", 0}});
+            Engine::get().saveStore();
+            finish(0);
+        }
+    });
+    return g.exitStatus;
+}
+
+JNIEXPORT void JNICALL Java_org_sweetbakery_cakegame_GameNative_touch(JNIEnv*, jclass, jint action, jint pointerId,
+                                                                     jfloat x, jfloat y) {
+    std::lock_guard<std::mutex> lock(g.mutex);
+    if (!onRenderThread("touch")) return;
+    bool known = false;
+    auto phase = phaseOf(action, known);
+    if (!known) return;  // hover, scroll and the like are no touches
+    guarded("touch", [&] { Engine::get().input().touch(phase, pointerId, stage::Vec2(x, y)); });
+}
+
+JNIEXPORT void JNICALL Java_org_sweetbakery_cakegame_GameNative_key(JNIEnv*, jclass, jint androidKeyCode) {
+    std::lock_guard<std::mutex> lock(g.mutex);
+    if (!onRenderThread("key")) return;
+    guarded("key", [&] { Engine::get().input().keyReleased(engineKey(androidKeyCode)); });
+}
+
+JNIEXPORT void JNICALL Java_org_sweetbakery_cakegame_GameNative_pause(JNIEnv*, jclass) {
+    std::lock_guard<std::mutex> lock(g.mutex);
+    if (!onRenderThread("pause")) return;
+    guarded("pause", [] { Engine::get().enterBackground(); });
+}
+
+JNIEXPORT void JNICALL Java_org_sweetbakery_cakegame_GameNative_resume(JNIEnv*, jclass) {
+    std::lock_guard<std::mutex> lock(g.mutex);
+    if (!onRenderThread("resume")) return;
+    guarded("resume", [] { Engine::get().enterForeground(); });
+}
+
+JNIEXPORT void JNICALL Java_org_sweetbakery_cakegame_GameNative_accelerometer(JNIEnv*, jclass, jfloat x, jfloat y,
+                                                                             jfloat z, jdouble timestamp) {
+    std::lock_guard<std::mutex> lock(g.mutex);
+    if (!onRenderThread("accelerometer")) return;
+    guarded("accelerometer", [&] { Engine::get().input().acceleration(x, y, z, timestamp); });
+}
+
+JNIEXPORT jboolean JNICALL Java_org_sweetbakery_cakegame_GameNative_readPixels(JNIEnv* env, jclass,
+                                                                              jintArray pixels) {
+    std::lock_guard<std::mutex> lock(g.mutex);
+    if (!pixels || !onRenderThread("readPixels")) return JNI_FALSE;
+    stage::JniPlatform* p = platform();
+    if (!p) return JNI_FALSE;
+    const jsize length = env->GetArrayLength(pixels);
+    stage::Size s = p->surfaceSize();
+    const size_t needed = static_cast<size_t>(s.width) * static_cast<size_t>(s.height);
+    if (length < 0 || static_cast<size_t>(length) < needed) return JNI_FALSE;
+    void* out = env->GetPrimitiveArrayCritical(pixels, nullptr);
+    if (!out) {
+        stage::Jni::clearException(env, "readPixels");
+        return JNI_FALSE;
+    }
+    // jint and the renderer's 32-bit ARGB value share size and layout.
+    bool ok = p->readPixels(static_cast<uint32_t*>(out), static_cast<size_t>(length));
+    env->ReleasePrimitiveArrayCritical(pixels, out, ok ? 0 : JNI_ABORT);
+    return ok ? JNI_TRUE : JNI_FALSE;
+}
+
+JNIEXPORT jint JNI_OnLoad(JavaVM* vm, void*) {
+    stage::Jni::setJavaVM(vm);
+    JNIEnv* env = stage::Jni::getEnv();
+    if (!env) return JNI_ERR;
+    // FindClass here still sees the loader of the class that loaded the library.
+    jclass gameNative = env->FindClass(kGameNative);
+    if (gameNative) {
+        stage::Jni::useClassLoaderOf(env, gameNative);
+        static const JNINativeMethod kMethods[] = {
+            {const_cast<char*>("configure"), const_cast<char*>("([Ljava/lang/String;)I"),
+             reinterpret_cast<void*>(Java_org_sweetbakery_cakegame_GameNative_configure)},
+            {const_cast<char*>("surfaceChanged"), const_cast<char*>("(II)V"),
+             reinterpret_cast<void*>(Java_org_sweetbakery_cakegame_GameNative_surfaceChanged)},
+            {const_cast<char*>("frame"), const_cast<char*>("()I"),
+             reinterpret_cast<void*>(Java_org_sweetbakery_cakegame_GameNative_frame)},
+            {const_cast<char*>("touch"), const_cast<char*>("(IIFF)V"),
+             reinterpret_cast<void*>(Java_org_sweetbakery_cakegame_GameNative_touch)},
+            {const_cast<char*>("key"), const_cast<char*>("(I)V"),
+             reinterpret_cast<void*>(Java_org_sweetbakery_cakegame_GameNative_key)},
+            {const_cast<char*>("pause"), const_cast<char*>("()V"),
+             reinterpret_cast<void*>(Java_org_sweetbakery_cakegame_GameNative_pause)},
+            {const_cast<char*>("resume"), const_cast<char*>("()V"),
+             reinterpret_cast<void*>(Java_org_sweetbakery_cakegame_GameNative_resume)},
+            {const_cast<char*>("accelerometer"), const_cast<char*>("(FFFD)V"),
+             reinterpret_cast<void*>(Java_org_sweetbakery_cakegame_GameNative_accelerometer)},
+            {const_cast<char*>("readPixels"), const_cast<char*>("([I)Z"),
+             reinterpret_cast<void*>(Java_org_sweetbakery_cakegame_GameNative_readPixels)},
+        };
+        if (env->RegisterNatives(gameNative, kMethods, sizeof kMethods / sizeof kMethods[0]) != JNI_OK)
+            stage::Jni::clearException(env, "RegisterNatives");
+        env->DeleteLocalRef(gameNative);
+    } else {
+        // Linked by name when the class is loaded later; its loader is taken at the first native call.
+        env->ExceptionClear();
+        STAGE_LOGW(kTag, "%s not visible at load: the natives link by name", kGameNative);
+    }
+    stage_android_app_init(env);
+    return JNI_VERSION_1_6;
+}
+
+}  // extern "C"

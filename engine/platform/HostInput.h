@@ -1,0 +1,33 @@
+// Input as a host hands it over: touch phases by pointer id in screen pixels (origin top left), keys in the
+// engine's numbering, accelerometer readings. Keeps one touch per pointer between its down and its end.
+#pragma once
+
+#include <map>
+#include <memory>
+
+#include "engine/base/Geometry.h"
+#include "engine/events/EventDispatcher.h"
+#include "engine/events/Events.h"
+
+namespace stage {
+
+class HostInput {
+public:
+    using Phase = EventDispatcher::TouchPhase;
+
+    // One phase of pointer `id`. A move or an end of a pointer that is not down starts it at that point, so a
+    // host that lost a down event still delivers a whole touch.
+    void touch(Phase phase, int id, Vec2 pixels);
+    void keyReleased(int code);
+    void acceleration(double x, double y, double z, double timestamp);
+
+    // Ends every touch still down (cancelled).
+    void cancelAll();
+    // Forgets the touches without delivering anything (the engine is going).
+    void clear() { down_.clear(); }
+
+private:
+    std::map<int, std::unique_ptr<Touch>> down_;
+};
+
+}  // namespace stage
