@@ -19,23 +19,28 @@ FLAVOURS = [
 ]
 
 
+SELECT_Y = 240          # the cakes stand in one row across the screen, big enough for a finger
+SELECT_W, SELECT_H = 172, 270
+
+
 def flavour_selection(pack):
-    header = pack.image("art/select/header.png", pics.text_banner("Choose your cake!", 560, 90, ROSE, 50))
+    header = pack.image("art/select/header.png", pics.text_banner("Choose your cake!", 640, 100, ROSE, 58))
+    hint_ = pack.image("art/select/tap.png", pics.text_banner("Tap the cake you want to bake", 560, 48, LAVENDER, 28))
     tick = pack.image("art/common/tick.png", pics.tick_mark(60))
     cakes = []
     tl = sg.Timeline()
     s, e = tl.anim_at("CakeButtonAni", 0, 60)
     s2, e2 = tl.anim_at("Empty", 70, 80)
     for i, (v, word, label, col, *_rest) in enumerate(FLAVOURS):
-        img = pack.image(f"art/select/cake{v}.png", pics.food("cake", label, col, 150, 170))
-        x = 120 + 180 * i
-        cakes.append(sprite(f"cake{i}", img, (x, 260), children=[
-            sprite("tick", tick, (120, 140), visible=False),
+        img = pack.image(f"art/select/cake{v}.png", pics.select_cake(label, col, SELECT_W, SELECT_H))
+        x = 96 + 192 * i
+        cakes.append(sprite(f"cake{i}", img, (x, SELECT_Y), children=[
+            sprite("tick", tick, (SELECT_W - 26, SELECT_H - 26), visible=False),
         ]))
         # each cake bobs a little after its left neighbour
         ph = 6 * i
         tl.keys(f"cake{i}", "scale", [(s, 1.0), (s + ph, 1.0)], "sineInOut")
-        tl.keys(f"cake{i}", "scale", [(s + ph + 15, 1.08), (s + ph + 30, 1.0)], "sineInOut")
+        tl.keys(f"cake{i}", "scale", [(s + ph + 15, 1.05), (s + ph + 30, 1.0)], "sineInOut")
         tl.key(f"cake{i}", "scale", e, 1.0)
         tl.key(f"cake{i}", "scale", s2, 1.0, "quadOut")
         tl.key(f"cake{i}", "scale", e2, 1.0)
@@ -43,7 +48,8 @@ def flavour_selection(pack):
     doc = sg.scene("selectioncake", [
         bg_sprite(pack, "art/bg/selectcake.png",
                   backgrounds.pastel_room((255, 214, 228, 255), (250, 236, 214, 255), 11)),
-        sprite("header", header, (540, 530)),
+        sprite("header", header, (480, 540)),
+        sprite("tapHint", hint_, (480, 462)),
     ] + cakes, tl)
     pack.scene("scenes/selectioncake.csb", doc)
 
@@ -54,7 +60,7 @@ BOARD_POS = [(340, 420), (640, 420), (340, 200), (640, 200)]
 def activity_board(pack):
     header = pack.image("art/board/header.png", pics.text_banner("What shall we do?", 560, 80, LAVENDER, 44))
     pics_ = [
-        ("Bake a Cake", ROSE, pics.food("cake", "Cake", art.PINK, 110, 110)),
+        ("Bake a Cake", ROSE, pics.baked_cake(art.PINK, 130, 104)),
         ("Shopping", SKY, pics.trolley().resize((124, 100))),
         ("Cupcakes & Juice", BUTTER, pics.baked_cake(art.PINK, 130, 100, cupcakes=True)),
         ("Decorate", MINT, pics.topping("candles", art.SKY, 130)),
@@ -120,7 +126,7 @@ def shop_item_pos(i):
 
 def shopping(pack):
     tray = pack.image("art/shop/tray.png", pics.tray())
-    star = pack.image("art/shop/star.png", pics.soft_shape(96, art.star_points, art.BUTTER))
+    star = pack.image("art/shop/star.png", pics.marker_ring())
     coin = pack.image("art/shop/coin.png", pics.coin())
     hand = pack.image("art/common/hand_down.png", pics.hand())
     trolley = pack.image("art/shop/trolley.png", pics.trolley())
@@ -139,7 +145,9 @@ def shopping(pack):
     tl = sg.Timeline()
     s, e = tl.anim_at("GirlMoveBack", 0, 40)
     home = [880, 110]
-    tl.keys("Girl", "position", [(s, home), (s + 20, [960, 118]), (e, home)], "sineInOut")
+    # she steps back into the shop and comes forward again, without leaving the screen
+    tl.keys("Girl", "position", [(s, home), (s + 20, [836, 150]), (e, home)], "sineInOut")
+    tl.keys("Girl", "scale", [(s, 1.0), (s + 20, 0.86), (e, 1.0)], "sineInOut")
     for f in range(s, e, 10):
         tl.key("Girl", "rotation", f, -3 if (f // 10) % 2 == 0 else 3, "sineInOut")
     tl.key("Girl", "rotation", e, 0)
@@ -166,6 +174,7 @@ def shopping(pack):
 
     # the trolley: each "itemDrop" + k lets good k fall into the basket
     tl = sg.Timeline()
+    tl.cursor = 5  # frame 0, where the game holds the trolley, shows the basket empty
     for k in range(18):
         s, e = tl.anim(f"itemDrop{k}", 15)
         g = goods[k]

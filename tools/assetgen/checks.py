@@ -144,6 +144,14 @@ def run(root):
         c.on_screen(s, f"cake{i}")
         c.hidden(s, f"cake{i}/tick")
         untouched(c, s, [f"cake{i}/tick"], ("visible",))
+    # every cake a tap can choose is tested in turn: two overlapping cakes would both be chosen
+    s = c.load("selectioncake.csb", anim_start="CakeButtonAni")
+    for f in range(*s.anim_range("CakeButtonAni")):
+        s.apply_frame(f)
+        for i in range(4):
+            if sg.overlaps(c.box(s, f"cake{i}"), c.box(s, f"cake{i + 1}")):
+                c.fail(f"selectioncake.csb: cake{i} and cake{i + 1} overlap at frame {f}")
+                break
 
     # activity board: the boards come in with "ButtonCome" and stay reachable
     s = c.load("selection.csb", anim_end="ButtonCome")
@@ -160,6 +168,12 @@ def run(root):
     c.on_screen(s, "dummyCoin")
     untouched(c, s, [f"item{i}" for i in range(18)] + ["StarShine", "HandPointer"])
     untouched(c, s, [f"item{i}/tray" for i in (3, 4, 6, 7, 8)], ("visible",))
+    # the game holds the trolley's player at frame 0 until the first good is bought
+    c.load("ShoppingTrolee.csb").apply_frame(0, target=s.root.find("Troylee"))
+    for i in range(18):
+        n = s.root.find(f"Troylee/goods{i}")
+        if n is not None and n.visible:
+            c.fail(f"ShoppingTrolee.csb: goods{i} is in the trolley before anything is bought")
     for i in (3, 4, 6, 7, 8):
         if s.root.find(f"item{i}/tray") is None:
             c.fail(f"Shopping.csb: item{i} has no tray")
@@ -218,4 +232,9 @@ def run(root):
     s.name = "CakeDecoration.csb"
     for n in ("reply", "home1"):
         c.on_screen(s, n)
+    # the panel frames the child's own cake: none of its pictures may cover it
+    cake = c.box(c.load("CakeDecorationSele1.csb", frame=0), "dummy0")
+    for n in s.root.children:
+        if sg.overlaps(c.box(s, n.name), cake):
+            c.fail(f"gameDone.csb: {n.name} covers the decorated cake")
     return c.problems

@@ -101,17 +101,26 @@ def decoration_layout(pack, fl):
     pack.scene(f"scenes/CakeDecorationSele{v}.csb", doc)
 
 
+DONE_BANNER = (480, 540)
+DONE_BUTTONS = [(812, 352), (812, 252)]   # "reply", "home1": beside the cake, clear of the frame buttons
+
+
 def done_panel(pack):
-    board = pack.image("art/deco/done_panel.png", pics.panel(460, 300, CREAM, ROSE, "Well done!", 44))
-    cake = pack.image("art/deco/done_cake.png", pics.baked_cake(PINK, 150, 110))
+    # The panel frames the child's own cake, which stands under it in the flavour's decoration
+    # file: a banner above the cake and the two buttons on a card beside it, nothing over the cake.
+    banner = pack.image("art/deco/done_banner.png", pics.ribbon_banner("Well done!", 400, 84, ROSE, 46))
+    card = pack.image("art/deco/done_card.png", pics.panel(210, 250, CREAM, ROSE))
     again = pack.image("art/deco/again.png", pics.pill_button("Again", MINT, 150, 66, 30))
     home = pack.image("art/deco/home1.png", pics.pill_button("Home", SKY, 150, 66, 30))
+    star = pack.image("art/deco/done_star.png", pics.soft_shape(40, art.star_points, BUTTER))
+    stars = [sprite(f"star{i}", star, pos, scale=sc) for i, (pos, sc) in enumerate([
+        ((270, 520), 1.0), ((690, 520), 1.0), ((290, 190), 0.7), ((670, 190), 0.7)])]
     doc = sg.scene("gameDone", [
-        sprite("panel", board, (480, 340)),
-        sprite("cake", cake, (480, 360)),
-        sprite("reply", again, (395, 250)),
-        sprite("home1", home, (565, 250)),
-    ])
+        sprite("banner", banner, DONE_BANNER),
+        sprite("card", card, (812, 302)),
+        sprite("reply", again, DONE_BUTTONS[0]),
+        sprite("home1", home, DONE_BUTTONS[1]),
+    ] + stars)
     pack.scene("scenes/gameDone.csb", doc)
 
 

@@ -25,7 +25,8 @@ def common_images(pack):
         "steam": pack.image("art/kitchen/steam.png", pics.steam()),
         "knob": pack.image("art/kitchen/knob.png", pics.knob()),
         "door": pack.image("art/kitchen/oven_door.png", pics.oven_door()),
-        "light": pack.image("art/kitchen/oven_light.png", pics.oven_light()),
+        "light": pack.image("art/kitchen/oven_heat.png", pics.oven_heat()),
+        "lamp": pack.image("art/kitchen/oven_lamp.png", pics.lamp()),
         "batter": pack.image("art/kitchen/batter_cream.png", pics.batter(190, 40, CREAM)),
     }
 
@@ -59,7 +60,9 @@ def oven_node(pack, name, pos, col, label, inside_img, cake_img):
     body = pack.image(f"art/kitchen/oven_{label}.png", pics.oven(220, 210, col, "Oven"))
     return sprite(name, body, pos, children=[
         sprite("glow", im["glow"], (110, 105), scale=2.0, z=-1, opacity=0),
-        sprite("light", im["light"], (110, 88), z=1, opacity=0),
+        # the glow in the door's window while it bakes: over the closed door
+        sprite("light", im["light"], (110, 93), z=5, opacity=0),
+        sprite("lamp", im["lamp"], (108, 180), z=5, opacity=0),
         sprite("tin", inside_img, (110, 62), z=2, opacity=0, scale=0.8),
         sprite("cake", cake_img, (110, 72), z=3, opacity=0),
         sprite("door", im["door"], (22, 85), anchor=[0, 0.5], z=4),
@@ -89,13 +92,21 @@ def oven_story(tl, oven, start_name_ani, s_ani=None):
     tl.keys(f"{oven}/door", "scale", [(s + 10, [1, 1]), (s + 100, [1, 1])], "backOut")
     tl.key(f"{oven}/door", "scale", s + 112, [0.12, 1])
     tl.keys(f"{oven}/knob", "rotation", [(0, 0), (s + 10, 0), (s + 95, 720)], "cubicInOut")
+    # baking: the window glows warm, the lamp blinks, the oven's halo breathes
     tl.key(f"{oven}/light", "opacity", 0, 0)
+    tl.key(f"{oven}/lamp", "opacity", 0, 0)
+    tl.key(f"{oven}/glow", "opacity", s - 1, 0)
     f = s + 10
     while f + 20 <= s + 95:
-        tl.key(f"{oven}/light", "opacity", f, 120, "sineInOut")
+        tl.key(f"{oven}/light", "opacity", f, 150, "sineInOut")
         tl.key(f"{oven}/light", "opacity", f + 10, 255, "sineInOut")
+        tl.key(f"{oven}/glow", "opacity", f, 90, "sineInOut")
+        tl.key(f"{oven}/glow", "opacity", f + 10, 220, "sineInOut")
+        tl.keys(f"{oven}/lamp", "opacity", [(f, 255), (f + 10, 60)])
         f += 20
     tl.key(f"{oven}/light", "opacity", s + 100, 0)
+    tl.key(f"{oven}/lamp", "opacity", s + 100, 0)
+    tl.key(f"{oven}/glow", "opacity", s + 100, 0)
     tl.keys(f"{oven}/tin", "opacity", [(s + 99, 255), (s + 100, 0)])
     tl.keys(f"{oven}/cake", "opacity", [(0, 0), (s + 99, 0), (s + 100, 255)])
     tl.keys(f"{oven}/cake", "scale", [(0, 0.6), (s + 100, 0.6), (e, 1.0)], "backOut")
@@ -234,6 +245,11 @@ JUICE_POS = [(200, 460), (340, 460), (480, 460)]
 MACHINE_POS = (700, 160)
 JUG_POS = (700, 300)
 GLASS_POS = (540, 150)
+# Tipped by 50 degrees, the jug's spout (at (-35, 71) from its centre) comes to (-77, 19): the jug stands
+# there so that the spout is right above the glass and the stream joins the two.
+SPOUT_POUR = (GLASS_POS[0] + 2, GLASS_POS[1] + 150)
+JUG_POUR = (SPOUT_POUR[0] + 77, SPOUT_POUR[1] - 19)
+POUR_LEN = 150
 CUPCAKES_POS = (330, 150)
 
 CUP_ITEMS = [("sack", "Sugar", WHITE), ("eggs", "Eggs", WHITE), ("sack", "Flour", CREAM),
@@ -279,11 +295,14 @@ def cupcake_area(pack):
 def juice_area(pack):
     im = common_images(pack)
     jug = pack.image("art/juice/jug.png", pics.jug())
-    fill_water = pack.image("art/juice/fill_water.png", pics.jug_fill(92, 30, art.alpha(art.SKY, 220)))
+    # what the jug holds, drawn inside its walls: oranges, then oranges and water, then sweet juice
+    fill_pulp = pack.image("art/juice/jug_pulp.png", pics.jug_contents(art.shade(art.ORANGE, 0.35)))
+    fill_water = pack.image("art/juice/jug_water.png", pics.jug_contents(art.alpha(art.shade(art.ORANGE, 0.55), 235)))
+    fill_jug_juice = pack.image("art/juice/jug_juice.png", pics.jug_contents(art.ORANGE))
     fill_juice = pack.image("art/juice/fill_juice.png", pics.jug_fill(92, 30, art.ORANGE))
     glass = pack.image("art/juice/glass.png", pics.food("glass", "Juice!", art.alpha(WHITE, 60)))
     machine = pack.image("art/juice/machine.png", pics.machine())
-    stream = pack.image("art/juice/stream.png", pics.stream(24, 110, art.ORANGE))
+    stream = pack.image("art/juice/stream.png", pics.stream(22, POUR_LEN, art.ORANGE))
     items = []
     for j, (kind, label, c) in enumerate(JUICE_ITEMS):
         img = pack.image(f"art/juice/item{j}.png", pics.food(kind, label, c))
@@ -301,7 +320,7 @@ def juice_area(pack):
         tl.key(path, "scale", min(st + 18, e), 1.0)
     level = 0.0
     tl.key("jugGroup/fill", "scale", 0, [1.0, 0.0])
-    tl.key("jugGroup/fill", "image", 0, fill_water)
+    tl.key("jugGroup/fill", "image", 0, fill_pulp)
     for j in range(3):
         s, e = tl.anim(f"juiceitemAni{j}", 30)
         hint(tl, f"item{j}", s, e)
@@ -309,6 +328,8 @@ def juice_area(pack):
         pick_up(tl, f"item{j}", s, e)
         s, e = tl.anim(f"juiceitemDrop{j}", 36)
         drop_out(tl, f"item{j}", s, e)
+        if j == 1:
+            tl.key("jugGroup/fill", "image", s + 12, fill_water)
         new = [0.35, 0.75, 0.9][j]
         tl.key("jugGroup/fill", "scale", s, [1.0, level], "sineInOut")
         tl.key("jugGroup/fill", "scale", e, [1.0, new])
@@ -324,11 +345,11 @@ def juice_area(pack):
         tl.key("jugGroup", "rotation", f, 2 if (f // 4) % 2 == 0 else -2)
     tl.keys("item3", "rotation", [(0, 0), (e, 0)])
     tl.keys("jugGroup", "rotation", [(0, 0), (s, 0), (e, 0)])
-    tl.key("jugGroup/fill", "image", s + 30, fill_juice)
+    tl.key("jugGroup/fill", "image", s + 30, fill_jug_juice)
     s, e = tl.anim("Removeitem", 40)
     tl.keys("item3", "opacity", [(0, 255), (s, 255), (s + 25, 0)])
     tl.keys("jugGroup", "position", [(0, list(JUG_POS)), (s, list(JUG_POS))], "cubicInOut")
-    tl.key("jugGroup", "position", e, [GLASS_POS[0] + 90, GLASS_POS[1] + 150])
+    tl.key("jugGroup", "position", e, list(JUG_POUR))
     tl.keys("glass", "opacity", [(0, 0), (s + 10, 0), (e, 255)])
     s, e = tl.anim("JuiceDropinGlass", 110)
     tl.keys("jugGroup", "rotation", [(s, 0), (s + 15, -50), (e - 15, -50), (e, 0)], "sineInOut")
@@ -341,10 +362,11 @@ def juice_area(pack):
         sprite("glass", glass, GLASS_POS, opacity=0, children=[]),
         sprite("glassFill", fill_juice, (GLASS_POS[0], GLASS_POS[1] - 27), anchor=[0.5, 0],
                scale=[0.42, 0.0], opacity=0, z=1),
-        sprite("stream", stream, (GLASS_POS[0] + 6, GLASS_POS[1] + 80), opacity=0, z=2),
+        # the stream runs from the tipped jug's spout down into the glass
+        sprite("stream", stream, (SPOUT_POUR[0], SPOUT_POUR[1]), anchor=[0.5, 1], opacity=0, z=2),
         node("jugGroup", pos=JUG_POS, scale=0.0, z=3, children=[
-            sprite("fill", fill_water, (0, -60), anchor=[0.5, 0], scale=[1.0, 0.0]),
             sprite("jug", jug, (0, 0)),
+            sprite("fill", fill_pulp, (0, -61), anchor=[0.5, 0], scale=[1.0, 0.0], z=1),
         ]),
     ] + items
     return children, tl

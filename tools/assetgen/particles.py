@@ -81,14 +81,15 @@ def make(pack):
            emitterType=1, maxParticles=24, particleLifespan=1.5, angleVariance=180,
            maxRadius=70, maxRadiusVariance=10, minRadius=0, rotatePerSecond=120,
            rotatePerSecondVariance=30, startParticleSize=20, finishParticleSize=4)
-    # The reward burst: a short emission that the game restarts after each success.
+    # The reward burst: a short ring of stars around the middle of the screen, where the cake or
+    # the bowl stands, so the thing just made stays in sight. The game restarts it after each success.
     define(pack, "particles/DressUpEnd.plist", "star.png", art.ROSE, art.BUTTER,
-           maxParticles=140, duration=0.25, emissionRate=560, particleLifespan=1.4,
-           particleLifespanVariance=0.4, speed=340, speedVariance=120, angleVariance=180,
-           gravityy=-320, sourcePositionVariancex=40, sourcePositionVariancey=40,
-           startParticleSize=30, startParticleSizeVariance=10, finishParticleSize=10,
-           startColorVarianceRed=0.3, startColorVarianceGreen=0.6, startColorVarianceBlue=0.6,
-           rotationEnd=360, rotationEndVariance=180)
+           emitterType=1, maxParticles=48, duration=0.2, emissionRate=240, particleLifespan=0.8,
+           particleLifespanVariance=0.15, angleVariance=180, maxRadius=215, maxRadiusVariance=12,
+           minRadius=265, rotatePerSecond=60, rotatePerSecondVariance=20,
+           startParticleSize=24, startParticleSizeVariance=6, finishParticleSize=6,
+           startColorAlpha=0.85, startColorVarianceRed=0.3, startColorVarianceGreen=0.6,
+           startColorVarianceBlue=0.6, rotationEnd=270, rotationEndVariance=90)
     define(pack, "particles/tinyExp.plist", "dot.png", art.WHITE, art.PINK,
            maxParticles=40, emissionRate=50, particleLifespan=0.6, particleLifespanVariance=0.2,
            speed=40, speedVariance=20, angleVariance=180, startParticleSize=16, finishParticleSize=2)

@@ -134,14 +134,32 @@ def arrow_down(color=ROSE, w=60, h=70):
 
 def hand(w=70, h=80, point="down"):
     c = Canvas(w, h)
-    # a friendly cartoon hand with the index finger pointing
-    c.rrect((w * .36, 4, w * .58, h * .55), 9, SKIN, INK, 2.5)
-    c.rrect((w * .18, h * .38, w * .82, h * .84), 16, SKIN, INK, 2.5)
-    c.rrect((w * .2, h * .76, w * .8, h - 3), 6, SKY, INK, 2.5)
-    img = c.done()
+    # a cartoon hand pointing with its index finger: the finger stretched out on the thumb's
+    # side, the other three curled into the fist, the thumb folded over them, a sleeve cuff
+    c.rrect((w * .2, h * .42, w * .86, h * .8), 14, SKIN, INK, 2.5)             # the fist
+    for i, x in enumerate((.5, .63, .76)):                                      # curled fingers
+        c.rrect((w * (x - .02), h * .4, w * (x + .11), h * .6), 6, SKIN, INK, 2)
+    c.rrect((w * .1, h * .56, w * .62, h * .7), 7, SKIN, INK, 2.2)              # the thumb
+    c.rrect((w * .24, 3, w * .44, h * .58), 8, SKIN, INK, 2.5)                  # the index finger
+    c.rrect((w * .28, 7, w * .4, h * .14), 4, shade(SKIN, 0.5), INK, 1.2)       # its nail
+    c.rrect((w * .24, h * .78, w * .84, h - 3), 6, SKY, INK, 2.5)               # the cuff
+    # a slight tilt reads as a hand that points rather than one held up
+    img = c.done().rotate(-10, resample=Image.BICUBIC, center=(w * .34, h * .1))
     if point == "down":
         img = img.transpose(Image.FLIP_TOP_BOTTOM)
     return img
+
+
+def marker_ring(w=118, h=134, col=BUTTER):
+    """The mark of the next good: a glowing frame around it with a star on its corner, open in
+    the middle so that the good itself stays in sight."""
+    c = Canvas(w, h)
+    c.rrect((5, 5, w - 5, h - 5), 22, None, alpha(WHITE, 200), 9)
+    c.rrect((5, 5, w - 5, h - 5), 22, None, col, 5)
+    c.poly(star_points(w - 20, 20, 18), col, INK, 2)
+    for x, y in ((14, h - 14), (w - 14, h - 14), (14, 14)):
+        sparkle(c, x, y, 9, WHITE)
+    return c.done()
 
 
 # ---------------------------------------------------------------- the girl
@@ -386,9 +404,23 @@ def oven_door(w=176, h=134, col=PINK):
     return c.done()
 
 
-def oven_light(w=140, h=84):
-    img = glow(max(w, h), ORANGE).resize((w, h), Image.LANCZOS)
-    return img
+def oven_heat(w=140, h=82):
+    """The door's window while the oven bakes: warm light and rising heat waves."""
+    c = Canvas(w, h)
+    c.rrect((1, 1, w - 1, h - 1), 12, alpha(ORANGE, 215), None)
+    c.rrect((12, 10, w - 12, h - 10), 10, alpha(YELLOW, 200), None)
+    c.ellipse((w * .25, h * .25, w * .75, h * .8), alpha(BUTTER, 220), None)
+    for x in (w * .3, w * .5, w * .7):
+        c.arc((x - 8, h * .18, x + 8, h * .5), 90, 270, alpha(WHITE, 200), 3)
+        c.arc((x - 8, h * .46, x + 8, h * .78), 270, 450, alpha(WHITE, 200), 3)
+    return c.done()
+
+
+def lamp(size=22, col=RED):
+    c = Canvas(size, size)
+    c.circle(size / 2, size / 2, size / 2 - 2, col, INK, 2)
+    c.circle(size * .38, size * .36, size * .14, alpha(WHITE, 200), None)
+    return c.done()
 
 
 def knob(size=34, col=ROSE):
@@ -439,6 +471,14 @@ def jug_fill(w=96, h=30, col=ORANGE):
     return c.done()
 
 
+def jug_contents(col, w=130, h=116):
+    """What is in the jug, drawn inside its walls (rows 20..136 of the jug picture)."""
+    c = Canvas(w, h)
+    c.poly([(26, 0), (96, 0), (103, h - 2), (19, h - 2)], col, None)
+    c.line([(30, 4), (92, 4)], alpha(WHITE, 150), 3)
+    return c.done()
+
+
 def machine(w=170, h=120, col=LAVENDER):
     c = Canvas(w, h)
     c.rrect((6, 10, w - 6, h - 6), 22, col, INK, 3)
@@ -460,6 +500,30 @@ def panel(w, h, col=CREAM, border=PINK, title=None, size=32):
         sparkle(c, 36 + (w - 72) * (i % 4) / 3, 34 if i < 4 else h - 36, 5, alpha(WHITE, 200))
     if title:
         c.text(w / 2, 64, title, size, ROSE, WHITE, 4, maxw=w - 60)
+    return c.done()
+
+
+def select_cake(text, col, w=172, h=220):
+    """A flavour to choose: a big two-layer cake on a plate, its name on a wide ribbon below."""
+    c = Canvas(w, h)
+    k = h / 220                       # laid out for 172 x 220, stretched upwards for taller cards
+    cx = w / 2
+
+    def y(v):
+        return v * k
+
+    c.rrect((6, 6, w - 6, h - 6), 26, alpha(WHITE, 120), None)
+    c.ellipse((cx - 76, y(150), cx + 76, y(172)), WHITE, INK, 2.5)                   # the plate
+    c.rrect((cx - 64, y(96), cx + 64, y(160)), 14, col, INK, 3)                      # bottom layer
+    c.rrect((cx - 64, y(112), cx + 64, y(124)), 5, shade(col, 0.55), None)           # filling
+    c.rrect((cx - 52, y(48), cx + 52, y(104)), 14, shade(col, 0.12), INK, 3)         # top layer
+    c.rrect((cx - 52, y(44), cx + 52, y(64)), 10, shade(col, 0.6), INK, 2.5)         # cream
+    for i in range(5):
+        c.circle(cx - 40 + i * 20, y(66), 6, shade(col, 0.6), None)
+    c.circle(cx, y(44) - 12, 13, RED, INK, 2.5)                                     # the cherry
+    c.arc((cx - 2, y(44) - 40, cx + 24, y(44) - 12), 180, 260, INK, 2.5)
+    c.rrect((10, h - 46, w - 10, h - 12), 15, WHITE, INK, 2.5)
+    c.text(cx, h - 29, text, 21, INK, None, 0, maxw=w - 28)
     return c.done()
 
 
@@ -596,6 +660,18 @@ def tick_mark(size=60, col=MINT):
     c = Canvas(size, size)
     c.circle(size / 2, size / 2, size / 2 - 3, shade(col, -0.2), INK, 3)
     c.line([(size * .28, size * .52), (size * .44, size * .68), (size * .74, size * .34)], WHITE, 7)
+    return c.done()
+
+
+def ribbon_banner(text, w, h, col=ROSE, size=40):
+    """A title on a ribbon with folded ends."""
+    c = Canvas(w, h)
+    fold = shade(col, -0.2)
+    c.poly([(4, h * .3), (44, h * .3), (44, h - 6), (4, h - 6), (18, h * .64)], fold, INK, 2.5)
+    c.poly([(w - 4, h * .3), (w - 44, h * .3), (w - 44, h - 6), (w - 4, h - 6), (w - 18, h * .64)], fold, INK, 2.5)
+    c.rrect((28, 6, w - 28, h - 16), 18, col, INK, 3)
+    c.rrect((44, 12, w - 44, h * .36), 8, alpha(WHITE, 80), None)
+    c.text(w / 2, h / 2 - 5, text, size, WHITE, shade(col, -0.4), 4, maxw=w - 80)
     return c.done()
 
 
