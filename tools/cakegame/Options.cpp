@@ -1,14 +1,44 @@
 #include "tools/cakegame/Options.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <string_view>
 
+#include "game/assets/RequiredAssets.h"
 #include "game/common/BuildSettings.h"
 
 namespace cakegame {
 
 namespace {
+
+// Digits only (no sign, no spaces), within [lo, hi]; strtoull alone would take "-1" or "12abc".
+bool wholeNumber(const char* s, unsigned long long lo, unsigned long long hi, unsigned long long& out) {
+    if (!*s) return false;
+    for (const char* c = s; *c; ++c)
+        if (*c < '0' || *c > '9') return false;
+    errno = 0;
+    out = std::strtoull(s, nullptr, 10);
+    return errno == 0 && out >= lo && out <= hi;
+}
+
+// A folder holds a pack when the game's launch scene resolves in it, as the game resolves names:
+// below each search path, then at the root.
+bool holdsPack(const std::filesystem::path& dir) {
+    const std::string& launch = cake::requiredAssets().front().file;
+    std::error_code ec;
+    for (const std::string& sub : cake::assetSearchPaths())
+        if (std::filesystem::is_regular_file(dir / sub / launch, ec)) return true;
+    return std::filesystem::is_regular_file(dir / launch, ec);
+}
+
+// Relative to the working folder at start, so that nothing later depends on where it is.
+std::string absolute(const std::string& path) {
+    std::error_code ec;
+    std::filesystem::path p = std::filesystem::absolute(path, ec);
+    return ec ? path : p.lexically_normal().string();
+}
+
 bool parseScreen(const std::string& s, int& w, int& h) {
     auto x = s.find('x');
     if (x == std::string::npos) return false;
@@ -73,15 +103,23 @@ std::optional<Options> parseOptions(int argc, char** argv, int first, std::strin
         } else if (a == "--seed") {
             const char* v = value("--seed");
             if (!v) return std::nullopt;
-            o.seed = static_cast<unsigned>(std::strtoul(v, nullptr, 10));
+            unsigned long long seed = 0;
+            if (!wholeNumber(v, 0, kMaxSeed, seed)) {
+                error = std::string("bad --seed '") + v + "' (expected a whole number from 0 to " +
+                        std::to_string(kMaxSeed) + ")";
+                return std::nullopt;
+            }
+            o.seed = static_cast<unsigned>(seed);
         } else if (a == "--events") {
             const char* v = value("--events");
             if (!v) return std::nullopt;
-            o.events = std::atoi(v);
-            if (o.events <= 0) {
-                error = "bad --events (expected a positive count)";
+            unsigned long long events = 0;
+            if (!wholeNumber(v, 1, kMaxEvents, events)) {
+                error = std::string("bad --events '") + v + "' (expected a whole number from 1 to " +
+                        std::to_string(kMaxEvents) + ")";
                 return std::nullopt;
             }
+            o.events = static_cast<int>(events);
         } else if (a == "--verbose" || a == "-v") {
             o.verbose = true;
         } else if (a.size() > 1 && a[0] == '-' && a != "-") {
@@ -91,6 +129,16 @@ std::optional<Options> parseOptions(int argc, char** argv, int first, std::strin
             o.positional.emplace_back(a);
         }
     }
+    if (!o.assets.empty()) {
+        o.assets = absolute(o.assets);
+        if (!holdsPack(o.assets)) {
+            error = "bad --assets '" + o.assets + "': no asset pack there (" + cake::requiredAssets().front().file +
+                    " not found)";
+            return std::nullopt;
+        }
+    }
+    if (!o.data.empty()) o.data = absolute(o.data);
+    if (!o.trace.empty() && o.trace != "-") o.trace = absolute(o.trace);
     return o;
 }
 

@@ -8,6 +8,10 @@
 
 namespace cakegame {
 
+// Upper bounds of the monkey's numbers (stated in the usage text).
+inline constexpr unsigned long long kMaxSeed = 4294967295ull;
+inline constexpr unsigned long long kMaxEvents = 10000000ull;
+
 struct Options {
     std::string assets;   // default: the bundled pack
     std::string data;     // default: a fresh temporary folder (play: a per-user folder)
@@ -23,7 +27,8 @@ struct Options {
     int events = 500;
 };
 
-// Parses argv from index `first`; on error returns nullopt and sets the message.
+// Parses argv from index `first`; on error returns nullopt and sets the message. Relative --assets, --data
+// and --trace paths come back absolute (against the working folder now); --assets must hold a pack.
 std::optional<Options> parseOptions(int argc, char** argv, int first, std::string& error);
 
 // A fresh temporary folder, or a per-user one for play.

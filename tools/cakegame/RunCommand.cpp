@@ -28,20 +28,14 @@ int runCommand(const Options& options) {
         return 2;
     }
     const std::string& file = options.positional[0];
-    std::stringstream text;
-    if (file == "-") {
-        text << std::cin.rdbuf();
-    } else {
-        std::ifstream in(file);
-        if (!in) {
-            std::fprintf(stderr, "cakegame run: cannot read %s\n", file.c_str());
-            return 2;
-        }
-        text << in.rdbuf();
+    std::string text, unreadable;
+    if (!readScript(file, text, unreadable)) {
+        std::fprintf(stderr, "cakegame run: %s\n", unreadable.c_str());
+        return 2;
     }
     std::vector<ScriptLine> lines;
     ScriptError error;
-    if (!parseScript(text.str(), lines, error)) {
+    if (!parseScript(text, lines, error)) {
         std::fprintf(stderr, "%s:%d: %s\n", file.c_str(), error.line, error.message.c_str());
         return 2;
     }

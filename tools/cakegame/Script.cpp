@@ -1,7 +1,12 @@
 #include "tools/cakegame/Script.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
 #include <sstream>
 
 #include "engine/scene/Node.h"
@@ -16,31 +21,58 @@ using stage::Vec2;
 
 namespace {
 
+// What an argument is, and the range it must lie in: numbers outside it would overflow the frame counts
+// or the conversions to int and float on the way into the game.
+enum class Arg { Point, WaitSeconds, Frames, DragSeconds, KeyCode, Accel, NetSeconds, Text };
+
+struct Bound {
+    const char* name;  // as the usage text calls it
+    bool whole;
+    double lo, hi;
+};
+
+Bound boundOf(Arg a) {
+    switch (a) {
+        case Arg::Point: return {"a coordinate", false, -kMaxCoordinate, kMaxCoordinate};
+        case Arg::WaitSeconds: return {"SECONDS", false, 0, kMaxWaitSeconds};
+        case Arg::Frames: return {"N", true, 0, kMaxWaitSeconds * 30};
+        case Arg::DragSeconds: return {"SECONDS", false, 0, kMaxDragSeconds};
+        case Arg::KeyCode: return {"CODE", true, 0, kMaxKeyCode};
+        case Arg::Accel: return {"a reading", false, -kMaxCoordinate, kMaxCoordinate};
+        case Arg::NetSeconds: return {"SECONDS", false, 0, kMaxNetWaitSeconds};
+        case Arg::Text: break;
+    }
+    return {"", false, 0, 0};
+}
+
 struct Command {
     const char* name;
     size_t minArgs, maxArgs;
     const char* usage;
+    std::vector<Arg> args;
 };
 
+const Arg P = Arg::Point;
+
 const Command kCommands[] = {
-    {"wait", 1, 1, "wait SECONDS"},
-    {"frames", 1, 1, "frames N"},
-    {"tap", 2, 2, "tap X Y"},
-    {"down", 2, 2, "down X Y"},
-    {"move", 2, 2, "move X Y"},
-    {"up", 2, 2, "up X Y"},
-    {"cancel", 2, 2, "cancel X Y"},
-    {"drag", 4, 5, "drag X1 Y1 X2 Y2 [SECONDS]"},
-    {"tap-node", 1, 1, "tap-node PATH"},
-    {"drag-node", 2, 3, "drag-node PATH PATH2 [SECONDS]"},
-    {"back", 0, 0, "back"},
-    {"key", 1, 1, "key CODE"},
-    {"background", 0, 0, "background"},
-    {"foreground", 0, 0, "foreground"},
-    {"accel", 3, 3, "accel X Y Z"},
-    {"net-wait", 0, 1, "net-wait [SECONDS]"},
-    {"shot", 1, 1, "shot FILE"},
-    {"dump", 1, 1, "dump FILE"},
+    {"wait", 1, 1, "wait SECONDS", {Arg::WaitSeconds}},
+    {"frames", 1, 1, "frames N", {Arg::Frames}},
+    {"tap", 2, 2, "tap X Y", {P, P}},
+    {"down", 2, 2, "down X Y", {P, P}},
+    {"move", 2, 2, "move X Y", {P, P}},
+    {"up", 2, 2, "up X Y", {P, P}},
+    {"cancel", 2, 2, "cancel X Y", {P, P}},
+    {"drag", 4, 5, "drag X1 Y1 X2 Y2 [SECONDS]", {P, P, P, P, Arg::DragSeconds}},
+    {"tap-node", 1, 1, "tap-node PATH", {Arg::Text}},
+    {"drag-node", 2, 3, "drag-node PATH PATH2 [SECONDS]", {Arg::Text, Arg::Text, Arg::DragSeconds}},
+    {"back", 0, 0, "back", {}},
+    {"key", 1, 1, "key CODE", {Arg::KeyCode}},
+    {"background", 0, 0, "background", {}},
+    {"foreground", 0, 0, "foreground", {}},
+    {"accel", 3, 3, "accel X Y Z", {Arg::Accel, Arg::Accel, Arg::Accel}},
+    {"net-wait", 0, 1, "net-wait [SECONDS]", {Arg::NetSeconds}},
+    {"shot", 1, 1, "shot FILE", {Arg::Text}},
+    {"dump", 1, 1, "dump FILE", {Arg::Text}},
 };
 
 const Command* findCommand(const std::string& name) {
@@ -49,25 +81,33 @@ const Command* findCommand(const std::string& name) {
     return nullptr;
 }
 
+// The whole word as a number; infinities ("1e400", "inf") pass here and fail the range check.
 bool number(const std::string& s, double& out) {
     if (s.empty()) return false;
     char* end = nullptr;
     out = std::strtod(s.c_str(), &end);
-    return *end == '\0' && std::isfinite(out);
+    return *end == '\0' && !std::isnan(out);
 }
 
-bool integer(const std::string& s, long& out) {
-    if (s.empty()) return false;
-    char* end = nullptr;
-    out = std::strtol(s.c_str(), &end, 10);
-    return *end == '\0';
+std::string formatBound(double v) {
+    std::ostringstream o;
+    o << v;
+    return o.str();
 }
 
-// Which arguments are numbers, per command (the rest are paths or file names).
-bool numericArg(const std::string& cmd, size_t i) {
-    if (cmd == "tap-node" || cmd == "shot" || cmd == "dump") return false;
-    if (cmd == "drag-node") return i == 2;
-    return true;
+// Empty when the word is a valid argument of that kind, else the message.
+std::string checkArg(const Command& c, Arg kind, const std::string& word) {
+    if (kind == Arg::Text) return {};
+    Bound b = boundOf(kind);
+    double v = 0;
+    if (!number(word, v)) return "'" + word + "' is not a number (" + c.usage + ")";
+    if (b.whole && v != std::floor(v)) return "'" + word + "' is not a whole number (" + c.usage + ")";
+    if (v < 0 && b.lo == 0 && !b.whole) return "the time must not be negative";
+    if (v < b.lo || v > b.hi) {
+        return "'" + word + "' is out of range: " + b.name + " from " + formatBound(b.lo) + " to " +
+               formatBound(b.hi) + " (" + c.usage + ")";
+    }
+    return {};
 }
 
 int framesFor(double seconds) { return static_cast<int>(std::lround(seconds * 30)); }
@@ -107,25 +147,39 @@ bool parseScript(const std::string& text, std::vector<ScriptLine>& out, ScriptEr
             return false;
         }
         for (size_t i = 1; i <= args; ++i) {
-            double v;
-            if (numericArg(line.words[0], i - 1) && !::cakegame::number(line.words[i], v)) {
-                error = {number, "'" + line.words[i] + "' is not a number (" + c->usage + ")"};
+            if (std::string why = checkArg(*c, c->args[i - 1], line.words[i]); !why.empty()) {
+                error = {number, why};
                 return false;
             }
         }
-        long n;
-        if ((line.words[0] == "frames" || line.words[0] == "key") && !integer(line.words[1], n)) {
-            error = {number, "'" + line.words[1] + "' is not a whole number (" + c->usage + ")"};
-            return false;
-        }
-        double s;
-        if ((line.words[0] == "wait" || line.words[0] == "net-wait") && args == 1 &&
-            (!::cakegame::number(line.words[1], s) || s < 0)) {
-            error = {number, "the time must not be negative"};
-            return false;
-        }
         out.push_back(std::move(line));
     }
+    return true;
+}
+
+bool readScript(const std::string& file, std::string& text, std::string& error) {
+    std::stringstream in;
+    if (file == "-") {
+        in << std::cin.rdbuf();
+        text = in.str();
+        return true;
+    }
+    std::error_code ec;
+    if (std::filesystem::is_directory(file, ec)) {
+        error = "cannot read " + file + ": it is a folder, not a script file";
+        return false;
+    }
+    std::ifstream f(file, std::ios::binary);
+    if (!f) {
+        error = "cannot read " + file + ": " + std::strerror(errno);
+        return false;
+    }
+    in << f.rdbuf();
+    if (f.bad()) {
+        error = "cannot read " + file;
+        return false;
+    }
+    text = in.str();
     return true;
 }
 
@@ -146,7 +200,7 @@ bool runScript(Host& host, const std::vector<ScriptLine>& lines, ScriptError& er
         if (cmd == "wait") {
             host.frames(framesFor(num(1)));
         } else if (cmd == "frames") {
-            host.frames(static_cast<int>(std::strtol(line.words[1].c_str(), nullptr, 10)));
+            host.frames(static_cast<int>(num(1)));
         } else if (cmd == "tap") {
             host.touch(EventDispatcher::TouchPhase::Began, point(1));
             host.touch(EventDispatcher::TouchPhase::Ended, point(1));
@@ -172,7 +226,7 @@ bool runScript(Host& host, const std::vector<ScriptLine>& lines, ScriptError& er
         } else if (cmd == "back") {
             host.key(6);
         } else if (cmd == "key") {
-            host.key(static_cast<int>(std::strtol(line.words[1].c_str(), nullptr, 10)));
+            host.key(static_cast<int>(num(1)));
         } else if (cmd == "background") {
             host.background();
         } else if (cmd == "foreground") {

@@ -8,6 +8,13 @@ namespace cakegame {
 
 class Host;
 
+// Upper bounds of the script's numbers (stated in 'cakegame run --help').
+inline constexpr double kMaxWaitSeconds = 3600;     // wait; frames at most 30 times this
+inline constexpr double kMaxDragSeconds = 60;       // drag, drag-node
+inline constexpr double kMaxNetWaitSeconds = 600;   // net-wait
+inline constexpr double kMaxCoordinate = 100000;    // touch points and accelerometer readings, either sign
+inline constexpr double kMaxKeyCode = 65535;
+
 struct ScriptLine {
     int number = 0;
     std::vector<std::string> words;
@@ -17,6 +24,9 @@ struct ScriptError {
     int line = 0;
     std::string message;
 };
+
+// The script's text from a file, or standard input for "-"; false with the reason (a folder, unreadable).
+bool readScript(const std::string& file, std::string& text, std::string& error);
 
 // Reads and checks the whole script before anything runs; false with the first error.
 bool parseScript(const std::string& text, std::vector<ScriptLine>& out, ScriptError& error);

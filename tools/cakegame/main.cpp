@@ -18,6 +18,7 @@ const char* kUsage =
     "  run SCRIPT           run a script headless and deterministic ('-' reads standard input)\n"
     "  demo [--out DIR]     play every activity headless, writing screenshots and the trace to DIR\n"
     "  monkey [--seed N] [--events N]   random touches, drags and back keys; fails on a crash\n"
+    "                       seed 0 to 4294967295 (default 1), events 1 to 10000000 (default 500)\n"
     "  check-assets [DIR]   list every missing file, node and animation of an asset pack\n"
     "\n"
     "options of play, run, demo and monkey:\n"
@@ -28,6 +29,7 @@ const char* kUsage =
     "  --set NAME=VALUE     override a build setting: storePackageId, developerPageUrl, privacyPolicyUrl,\n"
     "                       hostActivityClass, bigBannerMetaUrl, moreAppsMetaUrl\n"
     "  --verbose            show the engine's and the game's log lines on standard error\n"
+    "Relative paths count from the working folder; --assets must hold a pack (its loadingSc.csb).\n"
     "\n"
     "'cakegame run --help' describes the script language.\n";
 
@@ -48,6 +50,8 @@ const char* kRunUsage =
     "  net-wait [S]                 wait in real time (up to S s, default 10) for requests and downloads\n"
     "  shot FILE                    the current frame as a PNG of the screen's size\n"
     "  dump FILE                    the running scene graph as JSON\n"
+    "Bounds (a number outside is a script error): wait S up to 3600, frames N up to 108000, drag S up to 60,\n"
+    "net-wait S up to 600, coordinates and accel readings within -100000..100000, key CODE 0 to 65535.\n"
     "\n"
     "Exit status: 0, 2 for a bad script or option (the message names the line), or the game's own status\n"
     "when the game ends the process. Options: see 'cakegame --help'.\n";
