@@ -107,6 +107,20 @@ bool numberOf(pugi::xml_node value, float& out, std::string& why) {
     return true;
 }
 
+// A texture is named relative to the definition or the asset root; an absolute name or a ".." step could
+// reach any file on the device.
+bool leavesThePack(const std::string& name) {
+    if (!name.empty() && name.front() == '/') return true;
+    size_t start = 0;
+    while (start <= name.size()) {
+        size_t slash = name.find('/', start);
+        if (slash == std::string::npos) slash = name.size();
+        if (name.compare(start, slash - start, "..") == 0) return true;
+        start = slash + 1;
+    }
+    return false;
+}
+
 bool wholeInRange(float v, float lo, float hi) { return v >= lo && v <= hi && v == std::floor(v); }
 
 // Applies one key/value pair; unknown keys are accepted and ignored.
@@ -116,7 +130,12 @@ bool applyKey(ParticleDef& def, const char* key, pugi::xml_node value, std::stri
             why = "expects a <string>";
             return false;
         }
-        def.textureFileName = value.text().get();
+        std::string name = value.text().get();
+        if (leavesThePack(name)) {
+            why = "'" + name + "' leaves the asset pack";
+            return false;
+        }
+        def.textureFileName = std::move(name);
         return true;
     }
     const FloatKey* floatKey = nullptr;

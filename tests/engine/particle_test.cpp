@@ -132,6 +132,12 @@ TEST(ParticleDefParse, RejectsMalformedDocuments) {
          "'blendFuncSource'"},
         {"texture not a string", "<plist><dict><key>textureFileName</key><real>3</real></dict></plist>",
          "'textureFileName'"},
+        {"texture above the pack", "<plist><dict><key>textureFileName</key><string>../../etc/passwd</string>"
+         "</dict></plist>", "leaves the asset pack"},
+        {"texture out through a subfolder", "<plist><dict><key>textureFileName</key><string>particles/../../x.png"
+         "</string></dict></plist>", "leaves the asset pack"},
+        {"absolute texture", "<plist><dict><key>textureFileName</key><string>/etc/passwd</string></dict></plist>",
+         "leaves the asset pack"},
     };
     for (const Case& c : cases) {
         std::string error;
