@@ -34,12 +34,13 @@ bool writeAll(int fd, std::string_view data) {
 
 }  // namespace
 
-bool replaceFileAtomically(const std::string& path, std::string_view data, mode_t mode, std::string& error) {
+bool replaceFileAtomically(const std::string& path, std::string_view data, mode_t mode, bool makeDirectories,
+                           std::string& error) {
     namespace fs = std::filesystem;
     fs::path dir = fs::path(path).parent_path();
     if (dir.empty()) dir = ".";
     std::error_code ec;
-    fs::create_directories(dir, ec);
+    if (makeDirectories) fs::create_directories(dir, ec);
     if (ec) {
         error = "cannot create " + dir.string() + ": " + ec.message();
         return false;

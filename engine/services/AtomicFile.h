@@ -10,8 +10,10 @@
 namespace stage {
 
 // True once `data` is the target's content. On false, `error` names the step and the reason, the target is
-// untouched and no temporary file is left. Missing directories are created. `mode` is the new file's mode.
-bool replaceFileAtomically(const std::string& path, std::string_view data, mode_t mode, std::string& error);
+// untouched and no temporary file is left. `mode` is the new file's mode; missing directories are created
+// only when `makeDirectories` is set.
+bool replaceFileAtomically(const std::string& path, std::string_view data, mode_t mode, bool makeDirectories,
+                           std::string& error);
 
 // Removes the temporary files that an interrupted replaceFileAtomically of `path` left beside it (a kill
 // between creating and renaming). Returns how many were removed.

@@ -1,6 +1,14 @@
 #include "engine/services/ScreenCapture.h"
 
-#include <vector>
+#include <zlib.h>
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string_view>
+#include <thread>
 
 #include "engine/base/Log.h"
 #include "engine/base/Trace.h"
@@ -8,66 +16,204 @@
 #include "engine/core/Engine.h"
 #include "engine/core/FileUtils.h"
 #include "engine/core/MainQueue.h"
+#include "engine/render/Image.h"
 #include "engine/render/Offscreen.h"
 #include "engine/render/Renderer.h"
+#include "engine/services/AtomicFile.h"
 
 namespace stage {
 
 namespace {
+
+constexpr const char* kTag = "CAPTURE";
 
 struct Request {
     CaptureHandler done;
     std::string fileName;
 };
 
-// Requests of the running engine; emptied with it (their handlers belong to objects that are gone).
-std::vector<Request> g_pending;
-bool g_hooked = false;
+// One thread that compresses and writes pictures in the order they were drawn.
+class Worker {
+public:
+    ~Worker() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stop_ = true;
+        }
+        wake_.notify_one();
+        if (thread_.joinable()) thread_.join();  // pictures already drawn are still written
+    }
 
-void finish(const Request& req, bool ok, const std::string& path) {
+    void post(std::function<void()> job) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            jobs_.push_back(std::move(job));
+            if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
+        }
+        wake_.notify_one();
+    }
+
+private:
+    void run() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [&] { return stop_ || !jobs_.empty(); });
+            if (jobs_.empty()) return;
+            auto job = std::move(jobs_.front());
+            jobs_.pop_front();
+            lock.unlock();
+            job();
+            lock.lock();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<std::function<void()>> jobs_;
+    bool stop_ = false;
+    std::thread thread_;
+};
+
+// State of the running engine, dropped with it (its handlers belong to objects that are gone).
+struct Captures {
+    std::vector<Request> waiting;  // for the next drawn frame
+    size_t writing = 0;            // drawn, on the worker, not yet delivered
+    CaptureWriting mode = CaptureWriting::InFrame;
+    std::unique_ptr<Worker> worker;
+    // Results posted by the worker check this: after shutdown they are dropped.
+    std::shared_ptr<bool> alive = std::make_shared<bool>(true);
+};
+Captures* g_captures = nullptr;
+CaptureWriting g_mode = CaptureWriting::InFrame;
+
+void traceResult(const Request& req, bool ok) {
     trace::emit("capture", {{"file", req.fileName}, {"ok", ok}});
-    if (!ok) STAGE_LOGW("CAPTURE", "screen capture to %s failed", req.fileName.c_str());
-    if (req.done) mainQueue().post([done = req.done, ok, path] { done(ok, path); });
+}
+
+// Compresses and writes one picture; any thread. False (one log line naming the file) on failure.
+bool writePicture(const Image& frame, const std::string& path) {
+    const std::vector<unsigned char> png = encodePNG(frame);
+    std::string error = "the frame could not be drawn";
+    if (!png.empty() &&
+        replaceFileAtomically(path, std::string_view(reinterpret_cast<const char*>(png.data()), png.size()), 0644,
+                              false, error))
+        return true;
+    STAGE_LOGW(kTag, "screen capture to %s failed: %s", path.c_str(), error.c_str());
+    return false;
 }
 
 // Runs inside the frame, after the updates: draws the frame once for every capture waiting on it.
 void drawPending() {
-    if (g_pending.empty()) return;
-    auto requests = std::move(g_pending);
-    g_pending.clear();
+    Captures& c = *g_captures;
+    if (c.waiting.empty()) return;
+    auto requests = std::move(c.waiting);
+    c.waiting.clear();
     Renderer* r = offscreenRenderer();
-    Image frame;
-    if (r && r->renderFrame()) frame = r->readPixels();
-    std::string dir = Engine::get().files().writablePath();
-    for (const Request& req : requests) {
+    auto frame = std::make_shared<Image>();
+    if (r && r->renderFrame()) *frame = r->readPixels();
+    const std::string dir = Engine::get().files().writablePath();
+    for (Request& req : requests) {
         std::string path = dir + req.fileName;
-        finish(req, frame.valid() && writePNG(frame, path), path);
+        if (c.mode == CaptureWriting::InFrame || !frame->valid()) {
+            const bool ok = frame->valid() && writePicture(*frame, path);
+            traceResult(req, ok);
+            if (req.done) mainQueue().post([done = std::move(req.done), ok, path] { done(ok, path); });
+            continue;
+        }
+        if (!c.worker) c.worker = std::make_unique<Worker>();
+        ++c.writing;
+        c.worker->post([frame, path, req = std::move(req), alive = std::weak_ptr<bool>(c.alive)]() mutable {
+            const bool ok = writePicture(*frame, path);
+            mainQueue().post([req = std::move(req), ok, path, alive] {
+                if (alive.expired()) return;  // the engine that asked is gone
+                --g_captures->writing;
+                traceResult(req, ok);
+                if (req.done) req.done(ok, path);
+            });
+        });
     }
+}
+
+void appendBE32(std::vector<unsigned char>& out, uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<unsigned char>(v >> shift));
+}
+
+void appendChunk(std::vector<unsigned char>& out, const char type[4], const unsigned char* data, size_t size) {
+    appendBE32(out, static_cast<uint32_t>(size));
+    const size_t typeAt = out.size();
+    out.insert(out.end(), type, type + 4);
+    out.insert(out.end(), data, data + size);
+    const uLong crc = crc32(0, out.data() + typeAt, static_cast<uInt>(size + 4));
+    appendBE32(out, static_cast<uint32_t>(crc));
 }
 
 }  // namespace
 
+std::vector<unsigned char> encodePNG(const Image& image) {
+    if (!image.valid()) return {};
+    const size_t rowBytes = size_t(image.width) * 4;
+    // Filter type 0 on every row: the scenes' flat colours repeat whole pixels, which deflate finds by itself;
+    // measured smaller and no slower than per-row prediction on the game's frames.
+    std::vector<unsigned char> raw(size_t(image.height) * (rowBytes + 1));
+    const auto* pixels = reinterpret_cast<const unsigned char*>(image.pixels.data());
+    for (int y = 0; y < image.height; ++y) {
+        unsigned char* row = raw.data() + size_t(y) * (rowBytes + 1);
+        row[0] = 0;
+        std::copy(pixels + size_t(y) * rowBytes, pixels + size_t(y + 1) * rowBytes, row + 1);
+    }
+    z_stream z{};
+    if (deflateInit(&z, Z_DEFAULT_COMPRESSION) != Z_OK) return {};
+    std::vector<unsigned char> idat(deflateBound(&z, static_cast<uLong>(raw.size())));
+    z.next_in = raw.data();
+    z.avail_in = static_cast<uInt>(raw.size());
+    z.next_out = idat.data();
+    z.avail_out = static_cast<uInt>(idat.size());
+    const int status = deflate(&z, Z_FINISH);
+    idat.resize(z.total_out);
+    deflateEnd(&z);
+    if (status != Z_STREAM_END) return {};
+
+    std::vector<unsigned char> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    std::vector<unsigned char> header;
+    appendBE32(header, static_cast<uint32_t>(image.width));
+    appendBE32(header, static_cast<uint32_t>(image.height));
+    header.insert(header.end(), {8, 6, 0, 0, 0});  // 8 bits, RGBA, deflate, adaptive filters, no interlace
+    appendChunk(out, "IHDR", header.data(), header.size());
+    appendChunk(out, "IDAT", idat.data(), idat.size());
+    appendChunk(out, "IEND", nullptr, 0);
+    return out;
+}
+
+void setCaptureWriting(CaptureWriting mode) {
+    g_mode = mode;
+    if (g_captures) g_captures->mode = mode;
+}
+
 void captureScreen(CaptureHandler done, const std::string& fileName) {
     if (!Engine::running()) {
-        STAGE_LOGE("CAPTURE", "no engine to capture %s", fileName.c_str());
+        STAGE_LOGE(kTag, "no engine to capture %s", fileName.c_str());
         return;
     }
     if (fileName.empty()) {
         // Fails like any other capture: through the handler, on a later frame.
-        finish({std::move(done), fileName}, false, "");
+        trace::emit("capture", {{"file", fileName}, {"ok", false}});
+        STAGE_LOGW(kTag, "screen capture without a file name");
+        if (done) mainQueue().post([done = std::move(done)] { done(false, ""); });
         return;
     }
-    if (!g_hooked) {
-        g_hooked = true;
+    if (!g_captures) {
+        g_captures = new Captures;
+        g_captures->mode = g_mode;
         Engine::get().director().setDrawHook(drawPending);
         Engine::get().atShutdown([] {
-            g_pending.clear();
-            g_hooked = false;
+            // Pictures already drawn reach their files before the engine goes; their results are dropped.
+            delete g_captures;
+            g_captures = nullptr;
         });
     }
-    g_pending.push_back({std::move(done), fileName});
+    g_captures->waiting.push_back({std::move(done), fileName});
 }
 
-size_t pendingCaptures() { return g_pending.size(); }
+size_t pendingCaptures() { return g_captures ? g_captures->waiting.size() + g_captures->writing : 0; }
 
 }  // namespace stage

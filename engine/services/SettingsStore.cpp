@@ -316,7 +316,7 @@ private:
             busy_ = true;
             lock.unlock();
             std::string error;
-            const bool ok = replaceFileAtomically(path_, snap.data, 0660, error);  // the host's mode for its files
+            const bool ok = replaceFileAtomically(path_, snap.data, 0660, true, error);  // the host's mode for its files
             lock.lock();
             busy_ = false;
             failed_ = !ok;
