@@ -63,6 +63,9 @@ bool readOffscreenARGB(uint32_t* out, size_t count) {
         STAGE_LOGW("RENDER", "cannot read the frame back: %s", SDL_GetError());
         return false;
     }
+    // A screen shows no transparency; blending rounds the target's alpha a little below opaque here and there.
+    const size_t n = size_t(t.width()) * size_t(t.height());
+    for (size_t i = 0; i < n; ++i) out[i] |= 0xFF000000u;
     return true;
 }
 

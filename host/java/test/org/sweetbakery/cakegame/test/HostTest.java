@@ -1,0 +1,309 @@
+package org.sweetbakery.cakegame.test;
+
+import java.io.ByteArrayOutputStream;
+import java.io.File;
+import java.io.IOException;
+import java.io.InputStream;
+import java.net.URL;
+import java.nio.charset.StandardCharsets;
+import java.nio.file.Files;
+import java.nio.file.Path;
+import java.util.ArrayList;
+import java.util.Arrays;
+import java.util.Comparator;
+import java.util.LinkedHashMap;
+import java.util.List;
+import java.util.Map;
+import java.util.concurrent.TimeUnit;
+import java.util.stream.Stream;
+import javax.xml.parsers.DocumentBuilderFactory;
+import org.w3c.dom.Element;
+import org.w3c.dom.NodeList;
+
+/**
+ * The host interface against a real JVM. Each case runs in a JVM of its own (the library keeps one game per
+ * process), started with -Xcheck:jni; the parent checks its exit status and that the JVM's checker and the
+ * library's log said only what the case allows.
+ *
+ * Usage: HostTest CASE...   (system properties cake.hostJar, cake.testHostsJar, cake.libDir)
+ */
+public final class HostTest {
+    private HostTest() {}
+
+    // Design points to the pixels of a 1280 x 720 surface (exact fit, origin top left).
+    static final int W = 1280, H = 720;
+    static float px(float designX) { return designX * W / 960f; }
+    static float py(float designY) { return H - designY * H / 640f; }
+    // The centres of the main menu's play button and the exit dialog's "yes" in the bundled pack.
+    static final float PLAY_X = px(640), PLAY_Y = py(330);
+    static final float YES_X = px(370), YES_Y = py(235);
+
+    // The store writes of the launch, in order (the loading scene's resets, then the four per-run flags).
+    static final List<String> LAUNCH_WRITES = List.of(
+        "rulesMetaResponce", "rulesExitMetaResponce", "exitImagePath", "adImagePath", "newImagePath",
+        "laodingImages", "downloadAdImageComplete", "downloadExitImageComplete", "downloadThumbImageComplete",
+        "touchState", "downloadBigBanner", "downloadmoreapps", "dDone", "exitVisible");
+
+    interface Case {
+        void run(Path data, Trace trace) throws Exception;
+    }
+
+    // What each case may leave in the child's output, besides nothing: a pattern and how often it appears.
+    static final class Expect {
+        final String pattern;
+        final int count;
+        Expect(String pattern, int count) { this.pattern = pattern; this.count = count; }
+    }
+
+    static final Map<String, Case> CASES = new LinkedHashMap<>();
+    static final Map<String, List<Expect>> LOG = new LinkedHashMap<>();
+
+    static void add(String name, Case c, Expect... log) {
+        CASES.put(name, c);
+        LOG.put(name, Arrays.asList(log));
+    }
+
+    static Game game() throws Exception {
+        return new Game(new File(System.getProperty("cake.hostJar")).toURI().toURL(),
+                        new File(System.getProperty("cake.testHostsJar")).toURI().toURL());
+    }
+
+    static String[] options(Path data, Trace trace, String... more) {
+        List<String> o = new ArrayList<>(List.of("--data", data.toString(), "--trace", trace.toString(), "--verbose"));
+        o.addAll(Arrays.asList(more));
+        return o.toArray(new String[0]);
+    }
+
+    static Path storeFile(Path data) { return data.resolve("shared_prefs").resolve("settings.xml"); }
+
+    /** A bool of the store file as the host reads it; null when absent. */
+    static Boolean storeBool(Path data, String key) throws Exception {
+        NodeList nodes = DocumentBuilderFactory.newInstance().newDocumentBuilder()
+                             .parse(storeFile(data).toFile()).getElementsByTagName("boolean");
+        for (int i = 0; i < nodes.getLength(); ++i) {
+            Element e = (Element) nodes.item(i);
+            if (e.getAttribute("name").equals(key)) return Boolean.valueOf(e.getAttribute("value"));
+        }
+        return null;
+    }
+
+    static {
+        add("launch", (data, trace) -> {
+            Game g = game();
+            Check.equal(0, g.configure(options(data, trace)), "configure");
+            Check.equal(List.of(), g.calls(Game.HOST), "host calls before the first surface");
+            Check.that(!g.readPixels(new int[W * H]), "readPixels before the first surface");
+            g.surfaceChanged(W, H);
+            List<String> keys = new ArrayList<>();
+            for (String l : trace.events("store")) keys.add(Trace.field(l, "key").replace("\"", ""));
+            Check.that(keys.size() >= LAUNCH_WRITES.size(), "store writes at launch: " + keys);
+            Check.equal(LAUNCH_WRITES, keys.subList(0, LAUNCH_WRITES.size()), "store writes at launch, in order");
+            Check.equal(List.of("Splash"), trace.scenes(), "the loading screen comes first");
+            Check.that(!g.readPixels(new int[W * H]), "readPixels before the first frame");
+            g.framesUntilCall(Game.HOST, "showAd(1)", 300);
+            g.frames(60);
+            Check.equal(List.of("getUniqueID()", "showAd(1)", "loadAd(2)"), g.calls(Game.HOST),
+                        "the main menu's calls, getUniqueID once");
+            Check.equal(List.of("Splash", "MainMenu"), trace.scenes(), "scenes");
+            for (String l : trace.events("host")) Check.equal("true", Trace.field(l, "ok"), "host call found: " + l);
+        });
+        add("missing-getUniqueID", (data, trace) -> {
+            Game g = game();
+            String host = "org.sweetbakery.cakegame.test.NoIdHost";
+            Check.equal(0, g.configure(options(data, trace, "--set", "hostActivityClass=" + host)), "configure");
+            g.surfaceChanged(W, H);
+            g.framesUntilCall(host, "showAd(1)", 300);
+            g.frames(30);
+            Check.equal(List.of("showAd(1)", "loadAd(2)"), g.calls(host), "the menu's calls still arrive");
+            String id = trace.events("host").get(0);
+            Check.equal("\"getUniqueID\"", Trace.field(id, "method"), "first host lookup");
+            Check.equal("false", Trace.field(id, "ok"), "getUniqueID not found");
+        }, new Expect("getUniqueID", 1));
+        add("throwing-loadAd", (data, trace) -> {
+            Game g = game();
+            String host = "org.sweetbakery.cakegame.test.ThrowingHost";
+            Check.equal(0, g.configure(options(data, trace, "--set", "hostActivityClass=" + host)), "configure");
+            g.surfaceChanged(W, H);
+            g.framesUntilCall(host, "loadAd(2)", 300);
+            // The game goes on: the menu still answers its play button.
+            g.frames(30);
+            g.tap(PLAY_X, PLAY_Y);
+            g.frames(30);
+            Check.equal(List.of("Splash", "MainMenu", "GamePlaySceneCakeSelection"), trace.scenes(), "scenes");
+        }, new Expect("loadAd threw .*IllegalStateException: no ads on this host", 1));
+        add("play-then-exit", (data, trace) -> {
+            Game g = game();
+            Check.equal(0, g.configure(options(data, trace)), "configure");
+            g.surfaceChanged(W, H);
+            g.frames(225);  // 7.5 s: the menu is shown and answers
+            g.tap(PLAY_X, PLAY_Y);
+            g.frames(60);
+            Check.equal(List.of("Splash", "MainMenu", "GamePlaySceneCakeSelection"), trace.scenes(), "scenes");
+            g.key(4);  // KEYCODE_BACK: the exit dialog
+            g.frames(45);
+            Check.equal(Boolean.TRUE, storeBool(data, "exitVisible"), "exitVisible with the dialog open");
+            g.tap(YES_X, YES_Y);
+            Check.equal(0, g.frame(), "frame() once the game ended itself");
+            Check.equal(0, g.frame(), "frame() again");
+            Check.equal(Boolean.FALSE, storeBool(data, "exitVisible"), "exitVisible in the store file");
+            List<String> lines = trace.lines();
+            Check.equal("\"exit\"", Trace.field(lines.get(lines.size() - 1), "ev"), "the trace ends with the exit");
+        });
+        add("pause-resume", (data, trace) -> {
+            Game g = game();
+            Check.equal(0, g.configure(options(data, trace)), "configure");
+            g.surfaceChanged(W, H);
+            g.frames(100);
+            g.pause();
+            int[] before = new int[W * H], after = new int[W * H];
+            Check.that(g.readPixels(before), "readPixels");
+            int lines = trace.lines().size();
+            g.frames(90);
+            Check.that(g.readPixels(after), "readPixels");
+            Check.that(Arrays.equals(before, after), "the picture stands still while paused");
+            Check.equal(lines, trace.lines().size(), "nothing happens while paused");
+            Check.equal(List.of(), g.calls(Game.HOST), "no host call while paused");
+            g.resume();
+            // The loading screen goes on where it was: the menu comes at 6.5 s of game time.
+            int more = g.framesUntilCall(Game.HOST, "showAd(1)", 300);
+            Check.equal(96, more, "frames after resume until the menu");
+            String menu = trace.events("scene").get(1);
+            Check.equal("6.5", Trace.field(menu, "t"), "the menu's game time");
+            List<String> life = trace.events("lifecycle");
+            Check.equal(2, life.size(), "lifecycle lines");
+            Check.equal(Trace.field(life.get(0), "f"), Trace.field(life.get(1), "f"), "no frame while paused");
+        });
+        add("render-thread", (data, trace) -> {
+            Game g = game();  // the library loads on this thread
+            Check.equal(0, g.configure(options(data, trace)), "configure");
+            int w = 800, h = 480;
+            Throwable[] failure = new Throwable[1];
+            Thread render = new Thread(() -> {
+                try {
+                    g.surfaceChanged(w, h);
+                    Check.that(!g.readPixels(new int[w * h]), "readPixels before the first frame");
+                    g.framesUntilCall(Game.HOST, "showAd(1)", 300);
+                    g.frames(30);
+                    Check.that(!g.readPixels(new int[w * h - 1]), "readPixels into a short array");
+                    int[] pixels = new int[w * h];
+                    Check.that(g.readPixels(pixels), "readPixels of the main menu");
+                    long distinct = Arrays.stream(pixels).distinct().count();
+                    Check.that(distinct > 50, "a main menu, not a blank frame: " + distinct + " colours");
+                    Check.that(Arrays.stream(pixels).allMatch(p -> (p >>> 24) == 0xFF), "opaque pixels");
+                } catch (Throwable t) {
+                    failure[0] = t;
+                }
+            }, "render");
+            render.start();
+            render.join();
+            if (failure[0] != null) throw new AssertionError("on the rendering thread", failure[0]);
+            // Another thread is refused: the game stays where the rendering thread left it.
+            int lines = trace.lines().size();
+            Check.equal(-1, g.frame(), "frame() off the rendering thread");
+            Check.equal(lines, trace.lines().size(), "no frame ran off the rendering thread");
+        }, new Expect("frame called off the rendering thread", 1));
+        add("sound-off", (data, trace) -> {
+            Files.createDirectories(storeFile(data).getParent());
+            Files.writeString(storeFile(data), "<?xml version='1.0' encoding='utf-8' standalone='yes' ?>\n"
+                + "<map>\n    <boolean name=\"soundState\" value=\"false\" />\n</map>\n");
+            Game g = game();
+            Check.equal(0, g.configure(options(data, trace)), "configure");
+            g.surfaceChanged(W, H);
+            g.framesUntilCall(Game.HOST, "showAd(1)", 300);
+            g.frames(30);
+            List<String> volumes = trace.events("music_volume");
+            Check.that(!volumes.isEmpty(), "the music's volume is set");
+            for (String v : volumes) Check.equal("0.0", Trace.field(v, "value"), "music volume: " + v);
+            Check.equal(Boolean.FALSE, storeBool(data, "soundState"), "soundState kept");
+        });
+        add("bad-option", (data, trace) -> {
+            Game g = game();
+            Check.equal(2, g.configure("--frobnicate"), "unknown option");
+            Check.equal(2, g.configure("--set", "noSuchSetting=1"), "unknown setting");
+            Check.equal(2, g.configure("--data"), "missing value");
+        }, new Expect("configure: ", 3));
+    }
+
+    // ---- the child: one case in this JVM ----
+
+    static int child(String name) throws Exception {
+        Case c = CASES.get(name);
+        if (c == null) {
+            System.err.println("no case " + name);
+            return 2;
+        }
+        Path data = Files.createTempDirectory("cakehost-");
+        try {
+            c.run(data, new Trace(data.resolve("trace.jsonl")));
+            return 0;
+        } catch (Throwable t) {
+            System.err.println("CASE FAILED: " + name);
+            t.printStackTrace();
+            return 1;
+        } finally {
+            try (Stream<Path> s = Files.walk(data)) {
+                s.sorted(Comparator.reverseOrder()).forEach(p -> p.toFile().delete());
+            }
+        }
+    }
+
+    // ---- the parent: a JVM per case, its output checked ----
+
+    static String readAll(InputStream in) throws IOException {
+        ByteArrayOutputStream out = new ByteArrayOutputStream();
+        in.transferTo(out);
+        return out.toString(StandardCharsets.UTF_8);
+    }
+
+    static String runCase(String name) throws Exception {
+        String java = Path.of(System.getProperty("java.home"), "bin", "java").toString();
+        List<String> cmd = new ArrayList<>(List.of(java, "-Xcheck:jni",
+            "-Djava.library.path=" + System.getProperty("cake.libDir"),
+            "-Dcake.hostJar=" + System.getProperty("cake.hostJar"),
+            "-Dcake.testHostsJar=" + System.getProperty("cake.testHostsJar"),
+            "-cp", System.getProperty("java.class.path"), HostTest.class.getName(), "--child", name));
+        ProcessBuilder pb = new ProcessBuilder(cmd).redirectErrorStream(true);
+        Process p = pb.start();
+        String output = readAll(p.getInputStream());
+        if (!p.waitFor(120, TimeUnit.SECONDS)) {
+            p.destroyForcibly();
+            return "timed out\n" + output;
+        }
+        if (p.exitValue() != 0) return "exit status " + p.exitValue() + "\n" + output;
+        // The JVM's JNI checker must stay quiet: no pending exception, no leaked or misused reference.
+        for (String line : output.split("\n")) {
+            if (line.contains("WARNING in native method") || line.contains("FATAL ERROR in native method")
+                || line.contains("JNI call made") || line.contains("local refs"))
+                return "JNI checker: " + line + "\n" + output;
+        }
+        for (Expect e : LOG.get(name)) {
+            long n = Arrays.stream(output.split("\n")).filter(l -> l.matches(".*" + e.pattern + ".*")).count();
+            if (n != e.count) return "expected " + e.count + " log line(s) matching '" + e.pattern + "', got " + n
+                                     + "\n" + output;
+        }
+        return null;
+    }
+
+    public static void main(String[] args) throws Exception {
+        if (args.length == 2 && args[0].equals("--child")) System.exit(child(args[1]));
+        List<String> names = args.length > 0 ? Arrays.asList(args) : new ArrayList<>(CASES.keySet());
+        int passed = 0, failed = 0;
+        for (String name : names) {
+            if (!CASES.containsKey(name)) {
+                System.out.println(name + ": no such case");
+                ++failed;
+                continue;
+            }
+            String problem = runCase(name);
+            if (problem == null) {
+                System.out.println(name + ": ok");
+                ++passed;
+            } else {
+                System.out.println(name + ": FAILED: " + problem);
+                ++failed;
+            }
+        }
+        System.out.println(passed + " passed, " + failed + " failed");
+        System.exit(failed == 0 ? 0 : 1);
+    }
+}

@@ -1,0 +1,73 @@
+// `cakegame run` when the game ends itself: the exit dialog's "yes" ends the run with the game's status,
+// the trace closes with that exit, and a temporary data folder it made is gone afterwards.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "tests/support/ScratchDir.h"
+
+namespace {
+
+struct Result {
+    int status = -1;
+    std::string out;
+};
+
+Result runIn(const std::string& tmpdir, const std::string& args) {
+    Result r;
+    std::string cmd = "TMPDIR=" + tmpdir + " " + std::string(CAKEGAME_BIN) + " " + args + " 2>&1";
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return r;
+    std::array<char, 4096> buf;
+    size_t n;
+    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
+    int st = pclose(p);
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    return r;
+}
+
+// To the main menu, the back key, "yes" once the dialog is in; the last lines must never run.
+constexpr const char* kQuitScript =
+    "wait 7.5\n"
+    "back\n"
+    "wait 1.5\n"
+    "tap 370 235\n"
+    "wait 1\n"
+    "tap-node no-such-node\n";
+
+TEST(RunExit, TheGameEndingItselfRemovesTheTemporaryDataFolder) {
+    testsupport::ScratchDir tmp, files;
+    std::ofstream(files.file("quit.txt")) << kQuitScript;
+    Result r = runIn(tmp.path(), "run " + files.file("quit.txt") + " --trace " + files.file("trace.jsonl"));
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_TRUE(tmp.list().empty()) << "left behind in TMPDIR: " << (tmp.list().empty() ? "" : tmp.list()[0]);
+
+    std::ifstream in(files.file("trace.jsonl"));
+    std::string line, last;
+    int exits = 0;
+    while (std::getline(in, line)) {
+        if (line.find("\"ev\":\"exit\"") != std::string::npos) ++exits;
+        last = line;
+    }
+    EXPECT_EQ(exits, 1);
+    EXPECT_NE(last.find("\"ev\":\"exit\",\"code\":0"), std::string::npos) << last;
+}
+
+TEST(RunExit, AGivenDataFolderKeepsTheStoreTheGameWrote) {
+    testsupport::ScratchDir tmp, files;
+    std::ofstream(files.file("quit.txt")) << kQuitScript;
+    Result r = runIn(tmp.path(), "run " + files.file("quit.txt") + " --data " + files.file("data"));
+    EXPECT_EQ(r.status, 0) << r.out;
+    std::ifstream store(files.file("data/shared_prefs/settings.xml"));
+    std::stringstream text;
+    text << store.rdbuf();
+    EXPECT_NE(text.str().find("<boolean name=\"exitVisible\" value=\"false\""), std::string::npos) << text.str();
+}
+
+}  // namespace
