@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 namespace stage {
@@ -13,7 +14,8 @@ class Node;
 class Scheduler {
 public:
     Action* addAction(std::shared_ptr<Action> action, Node* target);
-    void removeAction(Action* action);
+    // The target, when known, is searched first; an action not found there is looked for everywhere.
+    void removeAction(Action* action, const Node* target = nullptr);
     void removeAllActions(Node* target);
     size_t actionCount(const Node* target) const;
     std::vector<Action*> actionsOf(const Node* target) const;
@@ -38,10 +40,21 @@ private:
         bool fresh = true;
         bool dead = false;
     };
-    void compact();
+    // Marks an entry dead; the caller has already taken it out of its node's list.
+    void kill(Entry& e, bool cancel);
+    void unlink(Entry& e);
+    void compact(bool force);
 
-    std::vector<Entry> actions_;
-    std::vector<Node*> updates_;
+    // Entries stay where they are until a compaction, so a node leaving costs only its own actions and a
+    // whole scene's teardown stays linear. Dead entries are swept at the end of a tick, or once they are
+    // the majority.
+    std::vector<std::unique_ptr<Entry>> actions_;
+    std::unordered_map<const Node*, std::vector<Entry*>> byTarget_;  // live entries of each node, in order
+    size_t dead_ = 0;
+
+    std::vector<Node*> updates_;  // null where a node was taken out
+    std::unordered_map<const Node*, size_t> updateIndex_;
+    size_t updateHoles_ = 0;
     int ticking_ = 0;
 };
 
