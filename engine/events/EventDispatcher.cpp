@@ -5,43 +5,22 @@
 
 #include "engine/core/Director.h"
 #include "engine/core/Engine.h"
+#include "engine/render/DrawOrder.h"
 #include "engine/scene/Scene.h"
 
 namespace stage {
 
 Vec2 Touch::location() const { return Engine::get().director().convertToGL(location_); }
 
-namespace {
-
-// Draw order of the running scene: children below zero, the node, then the rest; then by global z.
-void collectDrawOrder(Node* n, std::vector<Node*>& out) {
-    auto kids = n->sortedChildren();
-    size_t i = 0;
-    for (; i < kids.size() && kids[i]->localZOrder() < 0; ++i) collectDrawOrder(kids[i], out);
-    out.push_back(n);
-    for (; i < kids.size(); ++i) collectDrawOrder(kids[i], out);
-}
-
-std::unordered_map<const Node*, size_t> drawRanks() {
-    std::unordered_map<const Node*, size_t> ranks;
-    Node* scene = Engine::get().director().runningScene();
-    if (!scene) return ranks;
-    std::vector<Node*> order;
-    collectDrawOrder(scene, order);
-    std::stable_sort(order.begin(), order.end(),
-                     [](Node* a, Node* b) { return a->globalZOrder() < b->globalZOrder(); });
-    for (size_t i = 0; i < order.size(); ++i) ranks[order[i]] = i;
-    return ranks;
-}
-
-}  // namespace
 
 void EventDispatcher::addEventListenerWithSceneGraphPriority(std::shared_ptr<EventListener> listener, Node* node) {
     if (!listener || !node || listener->registered_) return;
     listener->node_ = node;
     listener->fixedPriority_ = 0;
     listener->registered_ = true;
+    if (listener->node_) ++nodeListeners_[listener->node_];
     listeners_.push_back(std::move(listener));
+    orders_.clear();
 }
 
 void EventDispatcher::addEventListenerWithFixedPriority(std::shared_ptr<EventListener> listener, int priority) {
@@ -49,31 +28,45 @@ void EventDispatcher::addEventListenerWithFixedPriority(std::shared_ptr<EventLis
     listener->node_ = nullptr;
     listener->fixedPriority_ = priority;
     listener->registered_ = true;
+    if (listener->node_) ++nodeListeners_[listener->node_];
     listeners_.push_back(std::move(listener));
+    orders_.clear();
 }
 
 void EventDispatcher::removeEventListener(EventListener* listener) {
     std::erase_if(listeners_, [&](const std::shared_ptr<EventListener>& l) {
         if (l.get() != listener) return false;
-        l->registered_ = false;
+        forget(*l);
         return true;
     });
 }
 
 void EventDispatcher::removeListenersForNode(Node* node) {
+    // Every node leaving for good comes here: most have no listener, and they cost no walk.
+    if (!nodeListeners_.count(node)) return;
     std::erase_if(listeners_, [&](const std::shared_ptr<EventListener>& l) {
         if (l->node_ != node) return false;
-        l->registered_ = false;
+        forget(*l);
         return true;
     });
 }
 
 void EventDispatcher::removeAllEventListeners() {
-    std::erase_if(listeners_, [](const std::shared_ptr<EventListener>& l) {
+    std::erase_if(listeners_, [this](const std::shared_ptr<EventListener>& l) {
         if (l->internal_) return false;
-        l->registered_ = false;
+        forget(*l);
         return true;
     });
+}
+
+void EventDispatcher::forget(EventListener& l) {
+    l.registered_ = false;
+    if (l.node_) {
+        auto it = nodeListeners_.find(l.node_);
+        if (it != nodeListeners_.end() && --it->second == 0) nodeListeners_.erase(it);
+    }
+    // A removed listener is let go now, not kept alive by a cached order.
+    orders_.clear();
 }
 
 size_t EventDispatcher::listenerCount() const { return listeners_.size(); }
@@ -81,6 +74,8 @@ size_t EventDispatcher::listenerCount() const { return listeners_.size(); }
 void EventDispatcher::clear() {
     for (auto& l : listeners_) l->registered_ = false;
     listeners_.clear();
+    nodeListeners_.clear();
+    orders_.clear();
 }
 
 bool EventDispatcher::deliverable(const EventListener& l) const {
@@ -88,15 +83,29 @@ bool EventDispatcher::deliverable(const EventListener& l) const {
     return !l.node_ || l.node_->isRunning();
 }
 
-std::vector<std::shared_ptr<EventListener>> EventDispatcher::ordered(EventListener::Type type) const {
-    std::vector<std::shared_ptr<EventListener>> out;
+EventDispatcher::Snapshot EventDispatcher::ordered(EventListener::Type type) {
+    Order& cached = orders_[type];
+    Node* scene = Engine::get().director().runningScene();
+    // Kept until a listener comes or goes (which drops every order), or, when a listener is bound to a node,
+    // until the graph changes.
+    if (cached.list && (!cached.anyNode || (cached.scene == scene && cached.graph == Node::graphVersion())))
+        return cached.list;
+
+    auto out = std::make_shared<std::vector<std::shared_ptr<EventListener>>>();
     for (const auto& l : listeners_)
-        if (l->type() == type) out.push_back(l);
-    bool anyNode = std::any_of(out.begin(), out.end(), [](auto& l) { return l->node_ != nullptr; });
+        if (l->type() == type) out->push_back(l);
+    const bool anyNode = std::any_of(out->begin(), out->end(), [](auto& l) { return l->node_ != nullptr; });
+    // Ranks in paint order of the running scene, for the listeners' nodes only; a node elsewhere ranks 0.
     std::unordered_map<const Node*, size_t> ranks;
-    if (anyNode) ranks = drawRanks();
+    if (anyNode && scene) {
+        for (const auto& l : *out)
+            if (l->node_) ranks.emplace(l->node_, 0);
+        const std::vector<Node*>& order = paintOrder(*scene);
+        for (size_t i = 0; i < order.size(); ++i)
+            if (auto it = ranks.find(order[i]); it != ranks.end()) it->second = i;
+    }
     auto group = [](const EventListener& l) { return l.node_ ? 1 : (l.fixedPriority_ < 0 ? 0 : 2); };
-    std::stable_sort(out.begin(), out.end(), [&](const auto& a, const auto& b) {
+    std::stable_sort(out->begin(), out->end(), [&](const auto& a, const auto& b) {
         int ga = group(*a), gb = group(*b);
         if (ga != gb) return ga < gb;
         if (ga == 1) {
@@ -106,15 +115,16 @@ std::vector<std::shared_ptr<EventListener>> EventDispatcher::ordered(EventListen
         }
         return a->fixedPriority_ < b->fixedPriority_;
     });
-    return out;
+    cached = Order{std::move(out), Node::graphVersion(), scene, anyNode};
+    return cached.list;
 }
 
 void EventDispatcher::dispatchTouch(TouchPhase phase, Touch& touch) {
     if (!enabled_) return;
     // A snapshot: listeners added now wait for the next event; removed ones are skipped.
-    auto list = ordered(EventListener::Type::TouchOneByOne);
+    const Snapshot list = ordered(EventListener::Type::TouchOneByOne);
     Event event;
-    for (auto& base : list) {
+    for (auto& base : *list) {
         auto* l = static_cast<TouchListener*>(base.get());
         if (phase == TouchPhase::Began) {
             if (!deliverable(*l) || !l->onTouchBegan) continue;
@@ -139,9 +149,9 @@ void EventDispatcher::dispatchTouch(TouchPhase phase, Touch& touch) {
 template <class L, class Fn>
 void EventDispatcher::broadcast(EventListener::Type type, Fn&& call) {
     if (!enabled_) return;
-    auto list = ordered(type);
+    const Snapshot list = ordered(type);
     Event event;
-    for (auto& base : list) {
+    for (auto& base : *list) {
         if (deliverable(*base)) call(static_cast<L&>(*base), event);
         if (event.isStopped()) break;
     }

@@ -2,6 +2,8 @@
 // nodes from the top-most drawn node down, then fixed priority > 0 (ascending).
 #pragma once
 
+#include <map>
+#include <unordered_map>
 #include <memory>
 #include <vector>
 
@@ -34,13 +36,24 @@ public:
     void clear();
 
 private:
-    std::vector<std::shared_ptr<EventListener>> ordered(EventListener::Type type) const;
+    // A dispatch walks the list it started with: listeners added meanwhile wait for the next event.
+    using Snapshot = std::shared_ptr<const std::vector<std::shared_ptr<EventListener>>>;
+    struct Order {
+        Snapshot list;
+        unsigned long long graph = 0;      // Node::graphVersion() it was built at
+        const Node* scene = nullptr;
+        bool anyNode = false;
+    };
+    Snapshot ordered(EventListener::Type type);
+    void forget(EventListener& l);  // bookkeeping of a listener taken out
     bool deliverable(const EventListener& l) const;
     // Every deliverable listener of a type, in order, until one stops the event.
     template <class L, class Fn>
     void broadcast(EventListener::Type type, Fn&& call);
 
     std::vector<std::shared_ptr<EventListener>> listeners_;
+    std::unordered_map<const Node*, unsigned> nodeListeners_;  // listeners bound to each node
+    std::map<EventListener::Type, Order> orders_;
     bool enabled_ = true;
 };
 

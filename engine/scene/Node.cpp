@@ -3,6 +3,7 @@
 #include <cxxabi.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <numbers>
@@ -17,11 +18,15 @@ namespace stage {
 
 namespace {
 unsigned g_arrival = 0;
+std::atomic<unsigned long long> g_graphVersion{0};
+
+void graphChanged() { g_graphVersion.fetch_add(1, std::memory_order_relaxed); }
 
 Scheduler* scheduler() { return Engine::running() ? &Engine::get().scheduler() : nullptr; }
 }  // namespace
 
 Node::~Node() {
+    graphChanged();
     // Children are released with the vector; they never outlive a pointer to us.
     for (auto& c : children_) c->parent_ = nullptr;
     if (Engine::running()) {
@@ -39,7 +44,22 @@ float Node::displayedOpacity() const {
 void Node::setLocalZOrder(int z) {
     localZ_ = z;
     orderOfArrival_ = ++g_arrival;
+    graphChanged();
 }
+
+void Node::setGlobalZOrder(float z) {
+    if (z == globalZ_) return;
+    globalZ_ = z;
+    graphChanged();
+}
+
+void Node::setName(std::string n) {
+    if (n == name_) return;
+    name_ = std::move(n);
+    graphChanged();
+}
+
+unsigned long long Node::graphVersion() { return g_graphVersion.load(std::memory_order_relaxed); }
 
 void Node::addChild(Ptr child) {
     int z = child ? child->localZ_ : 0;
@@ -53,6 +73,7 @@ void Node::addChild(Ptr child, int localZ) {
     child->orderOfArrival_ = ++g_arrival;
     child->parent_ = this;
     children_.push_back(child);
+    graphChanged();
     if (running_) {
         child->onEnter();
         child->onEnterTransitionDidFinish();
@@ -82,6 +103,7 @@ Node* Node::findDescendant(const std::string& name) const {
 void Node::detachChild(size_t index, bool cleanupChild) {
     Ptr child = children_[index];  // keeps it alive through its exit handlers
     children_.erase(children_.begin() + static_cast<std::ptrdiff_t>(index));
+    graphChanged();
     if (child->running_) {
         child->onExitTransitionDidStart();
         child->onExit();
@@ -197,7 +219,7 @@ void Node::stopAllActions() {
 }
 
 void Node::stopAction(Action* action) {
-    if (Scheduler* s = scheduler()) s->removeAction(action);
+    if (Scheduler* s = scheduler()) s->removeAction(action, this);
 }
 
 size_t Node::numberOfRunningActions() const {

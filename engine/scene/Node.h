@@ -53,10 +53,10 @@ public:
     int localZOrder() const { return localZ_; }
     void setLocalZOrder(int z);
     float globalZOrder() const { return globalZ_; }
-    void setGlobalZOrder(float z) { globalZ_ = z; }
+    void setGlobalZOrder(float z);
 
     const std::string& name() const { return name_; }
-    void setName(std::string n) { name_ = std::move(n); }
+    void setName(std::string n);
 
     // Tree.
     Node* parent() const { return parent_; }
@@ -72,6 +72,9 @@ public:
     void removeAllChildren(bool cleanup = true);
     // Children in drawing order: by local z, equal values in insertion order.
     std::vector<Node*> sortedChildren() const;
+    // Changes whenever any tree gains, loses, reorders (local or global z) or renames a node, so that what
+    // is derived from a tree's shape (paint order, touch ranking, timeline bindings) can be kept until then.
+    static unsigned long long graphVersion();
 
     // Transforms and boxes.
     Affine nodeToParentTransform() const;

@@ -27,10 +27,14 @@ const T* valueOf(const TrackKey& k) {
 
 float lerp(float a, float b, double t) { return static_cast<float>(a + (b - a) * t); }
 
-void applyTrack(const Track& track, Node* node, double frame) {
+// cursor: the key found last time. Frames mostly move forward, so the search starts there; a jump back
+// (a loop, a new animation) starts again from the first key.
+void applyTrack(const Track& track, Node* node, double frame, size_t& cursor) {
     const auto& keys = track.keys;
-    size_t i = 0;
+    if (keys.empty()) return;
+    size_t i = cursor < keys.size() && keys[cursor].frame <= frame ? cursor : 0;
     while (i + 1 < keys.size() && keys[i + 1].frame <= frame) ++i;
+    cursor = i;
     const TrackKey& a = keys[i];
     const TrackKey* b = (i + 1 < keys.size() && frame > a.frame) ? &keys[i + 1] : nullptr;
     double t = 0;
@@ -79,8 +83,14 @@ bool Timeline::hasAnimation(const std::string& name) const {
 }
 
 void Timeline::start(Node* target) {
+    if (target != target_) bound_.clear();
     target_ = target;
     done_ = false;
+}
+
+void Timeline::onAttach(Node* target) {
+    if (target != target_) bound_.clear();
+    target_ = target;
 }
 
 void Timeline::gotoFrameAndPause(double frame) {
@@ -125,10 +135,26 @@ double Timeline::step(double dt) {
     return 0;
 }
 
+void Timeline::bind() {
+    const auto& tracks = doc_->timeline.tracks;
+    bound_.resize(tracks.size());
+    for (size_t i = 0; i < tracks.size(); ++i) bound_[i].node = resolve(target_, tracks[i].path);
+    boundVersion_ = Node::graphVersion();
+}
+
 void Timeline::apply() {
     if (!doc_ || !target_) return;
-    for (const Track& track : doc_->timeline.tracks)
-        if (Node* n = resolve(target_, track.path)) applyTrack(track, n, frame_);
+    // Tracks find their nodes by name once; any change of a tree (a node added, removed or renamed)
+    // finds them again.
+    if (bound_.size() != doc_->timeline.tracks.size() || boundVersion_ != Node::graphVersion()) bind();
+    const auto& tracks = doc_->timeline.tracks;
+    for (size_t i = 0; i < tracks.size(); ++i) {
+        Node* n = bound_[i].node;
+        if (!n) continue;
+        applyTrack(tracks[i], n, frame_, bound_[i].cursor);
+        // A sprite's image change may rebuild part of the tree; the bindings follow on the next track.
+        if (boundVersion_ != Node::graphVersion()) bind();
+    }
 }
 
 }  // namespace stage

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/actions/Action.h"
 #include "engine/timeline/SceneDoc.h"
@@ -26,10 +27,15 @@ public:
 
     void start(Node* target) override;  // keeps the play state: starting only binds the node
     double step(double dt) override;    // never done
-    void onAttach(Node* target) override { target_ = target; }
+    void onAttach(Node* target) override;
 
 private:
+    struct Binding {
+        Node* node = nullptr;  // the node the track drives, null when the path names none
+        size_t cursor = 0;     // the key the track was at last
+    };
     void apply();
+    void bind();
 
     std::string file_;
     std::shared_ptr<const SceneDoc> doc_;
@@ -38,6 +44,8 @@ private:
     double frame_ = 0;
     bool playing_ = false;
     bool loop_ = false;
+    std::vector<Binding> bound_;  // one per track of the document
+    unsigned long long boundVersion_ = 0;
 };
 
 }  // namespace stage
