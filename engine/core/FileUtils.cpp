@@ -34,15 +34,39 @@ FileUtils::FileUtils(std::string assetRoot, std::string writableDir) : assetRoot
     if (ec) STAGE_LOGE("FileUtils", "cannot create writable directory %s: %s", dir.c_str(), ec.message().c_str());
     writablePath_ = dir.string();
     if (writablePath_.empty() || writablePath_.back() != '/') writablePath_ += '/';
+    cacheable_ = !holdsWritable(assetRoot_);
 }
 
-void FileUtils::addSearchPath(const std::string& dir) { searchPaths_.push_back(dir); }
+bool FileUtils::holdsWritable(const std::string& dir) const {
+    std::error_code ec;
+    std::string abs = fs::absolute(fs::path(dir.empty() ? "." : dir), ec).lexically_normal().string();
+    if (ec) return true;
+    if (abs.empty() || abs.back() != '/') abs += '/';
+    return writablePath_.compare(0, abs.size(), abs) == 0;
+}
+
+void FileUtils::addSearchPath(const std::string& dir) {
+    std::lock_guard lock(mutex_);
+    searchPaths_.push_back(dir);
+    if (holdsWritable(join(assetRoot_, dir))) cacheable_ = false;
+    // The new path comes before the root: names missing or found at the root may now resolve there.
+    resolved_.clear();
+}
 
 const std::vector<std::string>& FileUtils::searchPaths() const { return searchPaths_; }
 
 std::string FileUtils::fullPathFor(const std::string& name) const {
     if (name.empty()) return "";
     if (name.front() == '/') return isRegularFile(name) ? name : "";
+    std::lock_guard lock(mutex_);
+    if (!cacheable_) return resolve(name);
+    if (auto it = resolved_.find(name); it != resolved_.end()) return it->second;
+    std::string path = resolve(name);
+    resolved_.emplace(name, path);
+    return path;
+}
+
+std::string FileUtils::resolve(const std::string& name) const {
     for (const std::string& dir : searchPaths_) {
         // An absolute search path stands on its own; a relative one lies below the asset root.
         const std::string candidate = join(join(assetRoot_, dir), name);

@@ -1,8 +1,10 @@
 // Finds asset files through ordered search paths below the asset root, and owns the writable directory.
 #pragma once
 
+#include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace stage {
@@ -16,6 +18,9 @@ public:
 
     // A relative name is looked for under each search path in order (root/path/name), then under the root;
     // an absolute name is taken as it is. "" when no regular file is found (callers log).
+    // The asset folders do not change while the game runs, so a relative name is resolved once, until a
+    // search path is added; absolute names (downloads, captures) and folders that hold the writable
+    // directory are looked at on every call. Safe to call from any thread.
     std::string fullPathFor(const std::string& name) const;
     bool isFileExist(const std::string& name) const;
     std::optional<std::string> readFile(const std::string& name) const;  // the bytes; nullopt if missing
@@ -24,9 +29,15 @@ public:
     const std::string& assetRoot() const;
 
 private:
+    std::string resolve(const std::string& name) const;
+    bool holdsWritable(const std::string& dir) const;
+
     std::string assetRoot_;
     std::string writablePath_;
     std::vector<std::string> searchPaths_;
+    bool cacheable_ = true;  // no searched folder holds the writable directory
+    mutable std::mutex mutex_;
+    mutable std::unordered_map<std::string, std::string> resolved_;  // relative name -> path ("" for none)
 };
 
 }  // namespace stage
