@@ -1,8 +1,11 @@
-// Audio backend without a device: plays nothing, records every call in order and answers as a real
-// device would (music plays until stopped, effects are active until stopped).
+// Audio backend without a device: plays nothing, records the calls in order and answers as a real
+// device would (music plays until stopped, effects are active until stopped). A run may last for hours,
+// so what it keeps is bounded: the latest calls (at least callLimit, at most twice that), and as many
+// active effects as a device has channels.
 #pragma once
 
-#include <set>
+#include <cstddef>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -33,18 +36,28 @@ public:
     void stopEffect(unsigned id) override;
     void stopAllEffects() override;
 
-    const std::vector<AudioCall>& calls() const { return calls_; }
+    static constexpr size_t kDefaultCallLimit = 4096;
+    static constexpr size_t kMaxActiveEffects = 256;  // the mixer's channel ceiling
+
+    const std::vector<AudioCall>& calls() const { return calls_; }  // the latest, oldest first
     void clearCalls() { calls_.clear(); }
+    size_t droppedCalls() const { return dropped_; }                 // older calls no longer kept
+    void setCallLimit(size_t n) { limit_ = n == 0 ? 1 : n; }
     float musicVolume() const { return volume_; }
     const std::string& musicPath() const { return musicPath_; }  // the last track asked for
-    bool effectActive(unsigned id) const { return active_.count(id) != 0; }  // played and not stopped
+    // Played and not stopped. Past the channel ceiling the oldest one-shot effect counts as ended.
+    bool effectActive(unsigned id) const { return active_.count(id) != 0; }
 
 private:
+    void record(AudioCall call);
+
     std::vector<AudioCall> calls_;
+    size_t limit_ = kDefaultCallLimit;
+    size_t dropped_ = 0;
     bool musicPlaying_ = false;
     float volume_ = 1;
     std::string musicPath_;
-    std::set<unsigned> active_;
+    std::map<unsigned, bool> active_;  // id -> looping
 };
 
 }  // namespace stage
