@@ -1,5 +1,7 @@
 // cakegame demo: every activity played from launch to its end, headless, with screenshots and the trace.
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -9,6 +11,7 @@
 #include "engine/core/Director.h"
 #include "engine/core/Engine.h"
 #include "tools/cakegame/Commands.h"
+#include "tools/cakegame/DemoPage.h"
 #include "tools/cakegame/Host.h"
 #include "tools/cakegame/Script.h"
 #include "tools/cakegame/Shot.h"
@@ -19,21 +22,22 @@ namespace {
 
 struct DemoRun {
     const char* name;
+    const char* title;
     std::vector<const char*> scripts;  // played one after the other in one run of the game
 };
 
 // The playthrough scripts live with the tests, which check that each reaches its end.
 const DemoRun kRuns[] = {
-    {"cake-making", {"cake_making.txt"}},
-    {"shopping", {"shopping.txt"}},
-    {"cupcake-and-juice", {"cupcake_making.txt"}},
-    {"cake-decoration", {"flavour_and_board.txt", "cake_decoration.txt"}},
+    {"cake-making", "Cake making", {"cake_making.txt"}},
+    {"shopping", "Shopping", {"shopping.txt"}},
+    {"cupcake-and-juice", "Cupcakes and juice", {"cupcake_making.txt"}},
+    {"cake-decoration", "Cake decoration", {"flavour_and_board.txt", "cake_decoration.txt"}},
 };
 
-constexpr double kShotEvery = 5.0;  // seconds of game time between screenshots
+constexpr const char* kPhoto = "GalleryImageName.png";  // what the decoration's camera writes
+constexpr int kLoadingShotFrame = 60;                      // the loading screen, 2 s after launch
 
-bool readScripts(const DemoRun& run, std::vector<ScriptLine>& lines, std::string& error) {
-    std::string text;
+bool readScripts(const DemoRun& run, std::string& text, std::vector<ScriptLine>& lines, std::string& error) {
     for (const char* file : run.scripts) {
         std::ifstream in(std::string(CAKE_SCRIPT_DIR) + "/" + file);
         if (!in) {
@@ -52,6 +56,69 @@ bool readScripts(const DemoRun& run, std::vector<ScriptLine>& lines, std::string
     return true;
 }
 
+std::string trim(const std::string& s) {
+    size_t a = s.find_first_not_of(" \t\r"), b = s.find_last_not_of(" \t\r");
+    return a == std::string::npos ? std::string() : s.substr(a, b - a + 1);
+}
+
+// The scripts say in their comments what each step does; the screenshots take their captions from them.
+struct ScriptNotes {
+    std::vector<std::string> trailing;  // by line number: the comment after the command
+    std::vector<std::string> before;    // by line number: the comment lines just above the command
+};
+
+ScriptNotes readNotes(const std::string& text) {
+    ScriptNotes notes;
+    std::istringstream in(text);
+    std::string line, block;
+    notes.trailing.push_back("");
+    notes.before.push_back("");
+    while (std::getline(in, line)) {
+        size_t hash = line.find('#');
+        std::string command = trim(line.substr(0, hash));
+        std::string comment = hash == std::string::npos ? "" : trim(line.substr(hash + 1));
+        if (command.empty()) {
+            // a blank line ends a block; a comment line adds to it
+            if (comment.empty()) block.clear();
+            else block += (block.empty() ? "" : " ") + comment;
+            comment.clear();
+        }
+        notes.trailing.push_back(comment);
+        notes.before.push_back(command.empty() ? "" : block);
+        if (!command.empty()) block.clear();
+    }
+    return notes;
+}
+
+bool isAction(const ScriptLine& l) {
+    static const char* kActions[] = {"tap", "tap-node", "drag", "drag-node", "back", "key", "down", "up"};
+    for (const char* a : kActions)
+        if (l.words[0] == a) return true;
+    return false;
+}
+
+// A caption for a step the script does not comment.
+std::string describe(const ScriptLine& l) {
+    const auto& w = l.words;
+    if (w[0] == "tap-node" && w.size() > 1) return "tapped " + w[1];
+    if (w[0] == "drag-node" && w.size() > 2) return w[1] + " dragged onto " + w[2];
+    if ((w[0] == "tap" || w[0] == "drag") && w.size() > 2) return w[0] + " at (" + w[1] + ", " + w[2] + ")";
+    if (w[0] == "back") return "the back key";
+    if (w[0] == "wait" && w.size() > 1) return "after a wait of " + w[1] + " s";
+    std::string s;
+    for (const std::string& word : w) s += (s.empty() ? "" : " ") + word;
+    return s;
+}
+
+std::string join(const std::vector<std::string>& parts) {
+    std::string s;
+    for (std::string p : parts) {
+        while (!p.empty() && p.back() == '.') p.pop_back();
+        if (!p.empty()) s += (s.empty() ? "" : "; ") + p;
+    }
+    return s;
+}
+
 }  // namespace
 
 int demoCommand(const Options& options) {
@@ -65,18 +132,26 @@ int demoCommand(const Options& options) {
     }
     int failures = 0, index = 0;
     const int total = static_cast<int>(std::size(kRuns));
+    std::vector<DemoActivity> page;
     for (const DemoRun& run : kRuns) {
         ++index;
+        DemoActivity activity;
+        activity.name = run.name;
+        activity.title = run.title;
+        activity.trace = std::string(run.name) + ".trace.jsonl";
+        std::string text;
         std::vector<ScriptLine> lines;
         std::string why;
-        if (!readScripts(run, lines, why)) {
+        if (!readScripts(run, text, lines, why)) {
             std::fprintf(stderr, "[%d/%d] %s: %s\n", index, total, run.name, why.c_str());
             ++failures;
+            page.push_back(activity);
             continue;
         }
+        const ScriptNotes notes = readNotes(text);
         Options o = options;
         o.data.clear();  // every activity from a fresh install
-        o.trace = out + "/" + run.name + ".trace.jsonl";
+        o.trace = out + "/" + activity.trace;
         Host host(o);
         if (!host.launch(why)) {
             std::fprintf(stderr, "[%d/%d] %s: %s\n", index, total, run.name, why.c_str());
@@ -84,36 +159,74 @@ int demoCommand(const Options& options) {
         }
         std::printf("[%d/%d] %s: %zu steps\n", index, total, run.name, lines.size());
         std::fflush(stdout);
-        double nextShot = 0;
-        int shots = 0;
+        auto shoot = [&](const std::string& caption) {
+            char file[64];
+            std::snprintf(file, sizeof file, "%s-%02zu.png", run.name, activity.shots.size());
+            std::string err;
+            if (!writeShot(out + "/" + file, err)) std::fprintf(stderr, "  %s\n", err.c_str());
+            activity.shots.push_back({file, stage::Engine::get().director().gameTime(), caption});
+        };
+        // A screenshot once each step has played out: just before the next step, and at the end.
+        std::vector<std::string> pending;
         bool ok = true;
         for (size_t i = 0; i < lines.size() && ok; ++i) {
+            const ScriptLine& line = lines[i];
+            std::vector<ScriptLine> step{line};
+            if (isAction(line) && !pending.empty()) {
+                std::string caption = join(pending);
+                if (caption.empty()) caption = describe(lines[i - 1]);
+                shoot(caption);
+                pending.clear();
+            }
+            if (i == 0 && line.words[0] == "wait" && line.words.size() > 1 &&
+                std::lround(std::atof(line.words[1].c_str()) * 30) > kLoadingShotFrame) {
+                // the first wait covers the loading screen: look at it on the way
+                long frames = std::lround(std::atof(line.words[1].c_str()) * 30);
+                ScriptError e;
+                ok = runScript(host, {{line.number, {"frames", std::to_string(kLoadingShotFrame)}}}, e);
+                shoot("the loading screen");
+                step = {{line.number, {"frames", std::to_string(frames - kLoadingShotFrame)}}};
+            }
             ScriptError e;
-            ok = runScript(host, {lines[i]}, e);
+            ok = ok && runScript(host, step, e);
             if (!ok) {
                 std::fprintf(stderr, "[%d/%d] %s: line %d: %s\n", index, total, run.name, e.line, e.message.c_str());
                 break;
             }
-            double t = stage::Engine::get().director().gameTime();
-            if (t >= nextShot || i + 1 == lines.size()) {
-                char file[64];
-                std::snprintf(file, sizeof file, "/%s-%02d.png", run.name, shots++);
-                std::string err;
-                if (!writeShot(out + file, err)) std::fprintf(stderr, "  %s\n", err.c_str());
-                nextShot = t + kShotEvery;
+            size_t n = static_cast<size_t>(line.number);
+            if (isAction(line)) {
+                pending.push_back(n < notes.before.size() ? notes.before[n] : "");
+                std::string own = n < notes.trailing.size() ? notes.trailing[n] : "";
+                pending.push_back(own.empty() ? describe(line) : own);
+            } else if (n < notes.trailing.size()) {
+                pending.push_back(notes.trailing[n]);
             }
+            double t = stage::Engine::get().director().gameTime();
             if ((i + 1) % 10 == 0 || i + 1 == lines.size())
                 std::printf("  %3zu/%zu steps, %.1f s of play\n", i + 1, lines.size(), t);
             std::fflush(stdout);
         }
+        if (ok) shoot(join(pending).empty() ? "the end" : join(pending));
+        // the photo is in this run's writable folder, which goes with the host
+        std::error_code copyError;
+        fs::path photo = fs::path(host.options().data) / kPhoto;
+        if (fs::exists(photo) &&
+            fs::copy_file(photo, fs::path(out) / kPhoto, fs::copy_options::overwrite_existing, copyError))
+            activity.photo = kPhoto;
         host.traceExit(ok ? 0 : 2);
         if (!ok) ++failures;
-        std::printf("[%d/%d] %s: %s, %d screenshots\n", index, total, run.name, ok ? "played to its end" : "FAILED",
-                    shots);
+        activity.finished = ok;
+        std::printf("[%d/%d] %s: %s, %zu screenshots%s\n", index, total, run.name,
+                    ok ? "played to its end" : "FAILED", activity.shots.size(),
+                    activity.photo.empty() ? "" : ", the photo");
+        page.push_back(std::move(activity));
     }
-    std::printf("cakegame demo: %d of %d activities played to their end; screenshots and traces in %s\n",
+    std::string pageError;
+    bool pageWritten = writeDemoPage(out, page, pageError);
+    if (!pageWritten) std::fprintf(stderr, "cakegame demo: %s\n", pageError.c_str());
+    std::printf("cakegame demo: %d of %d activities played to their end; screenshots, traces and index.html in %s\n",
                 total - failures, total, out.c_str());
-    return failures ? 1 : 0;
+    return failures || !pageWritten ? 1 : 0;
 }
 
 }  // namespace cakegame
