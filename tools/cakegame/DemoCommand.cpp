@@ -172,6 +172,7 @@ int demoCommand(const Options& options) {
         for (size_t i = 0; i < lines.size() && ok; ++i) {
             const ScriptLine& line = lines[i];
             std::vector<ScriptLine> step{line};
+            ScriptError e;
             if (isAction(line) && !pending.empty()) {
                 std::string caption = join(pending);
                 if (caption.empty()) caption = describe(lines[i - 1]);
@@ -182,12 +183,10 @@ int demoCommand(const Options& options) {
                 std::lround(std::atof(line.words[1].c_str()) * 30) > kLoadingShotFrame) {
                 // the first wait covers the loading screen: look at it on the way
                 long frames = std::lround(std::atof(line.words[1].c_str()) * 30);
-                ScriptError e;
                 ok = runScript(host, {{line.number, {"frames", std::to_string(kLoadingShotFrame)}}}, e);
-                shoot("the loading screen");
+                if (ok) shoot("the loading screen");
                 step = {{line.number, {"frames", std::to_string(frames - kLoadingShotFrame)}}};
             }
-            ScriptError e;
             ok = ok && runScript(host, step, e);
             if (!ok) {
                 std::fprintf(stderr, "[%d/%d] %s: line %d: %s\n", index, total, run.name, e.line, e.message.c_str());
