@@ -4,6 +4,7 @@
 #   ./build.sh test                           build (debug) and run the whole test suite
 #   ./build.sh asan                           build with AddressSanitizer + UBSan and run the tests
 #   ./build.sh bench                          build (release) and run the benchmarks
+#   ./build.sh java-host [OPTIONS]            build (release) and play in the desktop Java host (libcakegame.so)
 #   ./build.sh clang-san                      build with clang (ASan, UBSan, float-cast checks) and run the tests
 #   ./build.sh fuzz [SECONDS]                 build the fuzz harnesses and run each for SECONDS (default 60)
 set -euo pipefail
@@ -66,8 +67,15 @@ case "$cmd" in
     build release
     ./build/release/cake_bench "$@"
     ;;
+  java-host)
+    PACKAGES+=(openjdk-17-jdk)  # the window needs AWT, which the headless JDK leaves out
+    install_packages
+    build release
+    exec java -Djava.library.path=build/release -cp build/release/host/java/cakegame-host.jar \
+      org.sweetbakery.cakegame.desktop.DesktopHost "$@"
+    ;;
   *)
-    echo "usage: ./build.sh play|test|asan|clang-san|bench|fuzz" >&2
+    echo "usage: ./build.sh play|test|asan|clang-san|bench|fuzz|java-host" >&2
     exit 2
     ;;
 esac
