@@ -188,4 +188,58 @@ TEST_F(EventsTest, NoInputDuringAFade) {
     EXPECT_EQ(log_.size(), 2u);
 }
 
+// The ranking is kept between events; each change of the graph or of the listeners shows in the next one.
+TEST_F(EventsTest, TheRankingFollowsEveryChangeOfTheGraph) {
+    auto a = Node::make(), b = Node::make(), holder = Node::make();
+    scene_->addChild(a, 1);
+    scene_->addChild(b, 2);
+    scene_->addChild(holder, 0);
+    dispatcher().addEventListenerWithSceneGraphPriority(recorder("a", true, true), a.get());
+    dispatcher().addEventListenerWithSceneGraphPriority(recorder("b", true, true), b.get());
+    auto first = [this] {
+        log_.clear();
+        tap({10, 10});
+        return log_.empty() ? std::string() : log_.front();
+    };
+    EXPECT_EQ(first(), "b:began");
+    a->setLocalZOrder(3);
+    EXPECT_EQ(first(), "a:began");
+    b->setGlobalZOrder(1);
+    EXPECT_EQ(first(), "b:began");
+    b->removeFromParent(false);  // off stage: hears nothing, even though it is still registered
+    EXPECT_EQ(first(), "a:began");
+    holder->addChild(b);         // back, under a node that paints below a
+    b->setGlobalZOrder(0);
+    EXPECT_EQ(first(), "a:began");
+    holder->setLocalZOrder(4);
+    EXPECT_EQ(first(), "b:began");
+    auto c = Node::make();
+    scene_->addChild(c, 9);
+    auto lc = recorder("c", true, true);
+    dispatcher().addEventListenerWithSceneGraphPriority(lc, c.get());
+    EXPECT_EQ(first(), "c:began");
+    dispatcher().removeEventListener(lc.get());
+    EXPECT_EQ(first(), "b:began");
+    Node* held = holder.get();
+    b.reset();
+    holder.reset();
+    EXPECT_EQ(first(), "b:began") << "the scene still holds both";
+    scene_->removeChild(held);  // destroyed now, b with it, and its listener goes along
+    EXPECT_EQ(first(), "a:began");
+    EXPECT_EQ(dispatcher().listenerCount(), 1u);
+}
+
+// A listener that is removed is let go at once, not held by a kept order.
+TEST_F(EventsTest, ARemovedListenerIsReleased) {
+    auto n = Node::make();
+    scene_->addChild(n);
+    auto l = recorder("n", false, false);
+    std::weak_ptr<TouchListener> watch = l;
+    dispatcher().addEventListenerWithSceneGraphPriority(l, n.get());
+    tap({10, 10});
+    dispatcher().removeEventListener(l.get());
+    l.reset();
+    EXPECT_TRUE(watch.expired());
+}
+
 }  // namespace

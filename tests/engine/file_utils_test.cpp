@@ -92,6 +92,28 @@ TEST_F(FileUtilsTest, ReadFileReturnsTheExactBytes) {
     EXPECT_EQ(f.readFile("bin.png"), binary);
 }
 
+// Relative names are resolved once; what can change while the game runs is still seen as it changes.
+TEST_F(FileUtilsTest, FilesThatCanAppearDuringARunAreSeen) {
+    // A writable directory inside the asset root (a search path holds it): names there are looked at anew.
+    FileUtils f(assets, (base / "assets" / "data").string());
+    f.addSearchPath("data");
+    EXPECT_EQ(f.fullPathFor("photo.png"), "");
+    put("data/photo.png", "taken");
+    EXPECT_EQ(f.fullPathFor("photo.png"), assets + "/data/photo.png");
+    // Absolute names (downloads, captures) are looked at on every call.
+    FileUtils g(assets, (base / "data").string());
+    const std::string download = (base / "data" / "picture.jpg").string();
+    EXPECT_EQ(g.fullPathFor(download), "");
+    std::ofstream(download) << "jpg";
+    EXPECT_EQ(g.fullPathFor(download), download);
+    fs::remove(download);
+    EXPECT_EQ(g.fullPathFor(download), "");
+    // A miss remembered before a search path is added is looked for again below it.
+    EXPECT_EQ(g.fullPathFor("s.mp3"), "");
+    g.addSearchPath("sounds");
+    EXPECT_EQ(g.fullPathFor("s.mp3"), assets + "/sounds/s.mp3");
+}
+
 TEST_F(FileUtilsTest, WritablePathIsCreatedAbsoluteAndEndsWithASlash) {
     FileUtils nested(assets, (base / "data" / "deeper").string());
     EXPECT_EQ(nested.writablePath(), (base / "data" / "deeper").string() + "/");

@@ -127,6 +127,34 @@ TEST_F(TimelineTest, TwoPlayersFromOneFileRunOnOneNode) {
     EXPECT_GT(root->getChildByName("text")->position().y, -400.0f);
 }
 
+// Tracks find their nodes once, and again whenever the tree changes: a node replaced, renamed or added.
+TEST_F(TimelineTest, TracksFollowTheirNodesWhenTheTreeChanges) {
+    auto root = SceneReader::createNode("panel.csb");
+    scene_->addChild(root);
+    auto t = SceneReader::createTimeline("panel.csb");
+    root->runAction(t);
+    t->gotoFrameAndPause(15);
+    Node* text = root->getChildByName("text");
+    EXPECT_EQ(text->position(), Vec2(480, 320));
+
+    text->removeFromParent();  // gone: the track drives nothing
+    t->gotoFrameAndPause(0);
+    auto stranger = Node::make();
+    stranger->setName("other");
+    root->addChild(stranger);
+    t->gotoFrameAndPause(15);
+    EXPECT_EQ(stranger->position(), Vec2(0, 0));
+    stranger->setName("text");  // renamed into the track's path
+    t->gotoFrameAndPause(30);
+    EXPECT_EQ(stranger->position(), Vec2(480, -400));
+    // Going back in time finds the earlier keys again.
+    t->gotoFrameAndPause(15);
+    EXPECT_EQ(stranger->position(), Vec2(480, 320));
+    t->gotoFrameAndPause(0);
+    EXPECT_EQ(stranger->position(), Vec2(480, -400));
+    EXPECT_EQ(root->opacity(), 0);
+}
+
 TEST_F(TimelineTest, UnusedTexturesAreReleased) {
     // A 1x1 PNG.
     static const unsigned char png[] = {
