@@ -1,14 +1,59 @@
+// What the settings store costs a frame. A frame that changes a key is compared with the same frame writing
+// a key's current value (which changes nothing): both run the same code, so the difference is the
+// write-back the frame pays for. "WaitingForTheDisk" is the same changing frame followed by the waiting flush,
+// what every changing frame paid when the write-back ran in the frame.
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
 #include <benchmark/benchmark.h>
 
+#include "bench/BenchEngine.h"
+#include "engine/core/Director.h"
+#include "engine/core/Engine.h"
+#include "engine/scene/Scene.h"
 #include "engine/services/SettingsStore.h"
 
 namespace {
 
-// The end-of-frame write-back after one key changed, in a store the size of the game's (about 50 keys).
+// About the game's own store: fifty keys of the three types, with text that needs escaping.
+void fillLikeTheGame(stage::SettingsStore& store) {
+    for (int i = 0; i < 50; ++i) {
+        const std::string key = "moregameName" + std::to_string(i);
+        if (i % 3 == 0) store.setBool(key, true);
+        else if (i % 3 == 1) store.setInt(key, i * 1000);
+        else store.setString(key, "https://example.com/promo/" + std::to_string(i) + "?a=1&b=<2>");
+    }
+}
+
+enum class Frame { Unchanged, Changed, WaitingForTheDisk };
+
+void storeFrame(benchmark::State& state, Frame kind) {
+    startBenchEngine();
+    stage::Director& d = stage::Engine::get().director();
+    stage::SettingsStore& store = stage::Engine::get().store();
+    fillLikeTheGame(store);
+    store.flush();
+    d.runWithScene(stage::Scene::create());
+    bool flag = false;
+    for (auto _ : state) {
+        if (kind != Frame::Unchanged) flag = !flag;
+        store.setBool("touchState", flag);
+        d.mainLoop();
+        if (kind == Frame::WaitingForTheDisk && !store.flush()) state.SkipWithError("flush failed");
+    }
+    if (!store.flush()) state.SkipWithError("flush failed");
+    stage::Engine::shutdown();
+}
+
+void BM_StoreFrame_Unchanged(benchmark::State& s) { storeFrame(s, Frame::Unchanged); }
+BENCHMARK(BM_StoreFrame_Unchanged)->Unit(benchmark::kMicrosecond)->UseRealTime();
+void BM_StoreFrame_Changed(benchmark::State& s) { storeFrame(s, Frame::Changed); }
+BENCHMARK(BM_StoreFrame_Changed)->Unit(benchmark::kMicrosecond)->UseRealTime();
+void BM_StoreFrame_WaitingForTheDisk(benchmark::State& s) { storeFrame(s, Frame::WaitingForTheDisk); }
+BENCHMARK(BM_StoreFrame_WaitingForTheDisk)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// The waiting flush alone after one change: the disk work the writer thread now does.
 void BM_FlushAfterOneChange(benchmark::State& state) {
     char tmpl[] = "/tmp/settings_store_bench-XXXXXX";
     if (!mkdtemp(tmpl)) {
@@ -16,23 +61,20 @@ void BM_FlushAfterOneChange(benchmark::State& state) {
         return;
     }
     const std::filesystem::path dir = tmpl;
-    stage::SettingsStore store((dir / "shared_prefs" / "settings.xml").string());
-    for (int i = 0; i < 50; ++i) {
-        const std::string key = "moregameName" + std::to_string(i);
-        if (i % 3 == 0) store.setBool(key, true);
-        else if (i % 3 == 1) store.setInt(key, i * 1000);
-        else store.setString(key, "https://example.com/promo/" + std::to_string(i) + "?a=1&b=<2>");
-    }
-    store.flush();
-    bool flag = false;
-    for (auto _ : state) {
-        flag = !flag;
-        store.setBool("touchState", flag);
-        if (!store.flush()) state.SkipWithError("flush failed");
+    {
+        stage::SettingsStore store((dir / "shared_prefs" / "settings.xml").string());
+        fillLikeTheGame(store);
+        store.flush();
+        bool flag = false;
+        for (auto _ : state) {
+            flag = !flag;
+            store.setBool("touchState", flag);
+            if (!store.flush()) state.SkipWithError("flush failed");
+        }
     }
     std::filesystem::remove_all(dir);
 }
-BENCHMARK(BM_FlushAfterOneChange)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FlushAfterOneChange)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // The frames where nothing changed: must cost no I/O.
 void BM_FlushUnchanged(benchmark::State& state) {

@@ -16,6 +16,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/FileUtils.h"
 #include "engine/core/MainQueue.h"
+#include "engine/platform/Platform.h"
 #include "engine/render/Image.h"
 #include "engine/render/Offscreen.h"
 #include "engine/render/Renderer.h"
@@ -78,13 +79,17 @@ private:
 struct Captures {
     std::vector<Request> waiting;  // for the next drawn frame
     size_t writing = 0;            // drawn, on the worker, not yet delivered
-    CaptureWriting mode = CaptureWriting::InFrame;
     std::unique_ptr<Worker> worker;
     // Results posted by the worker check this: after shutdown they are dropped.
     std::shared_ptr<bool> alive = std::make_shared<bool>(true);
 };
 Captures* g_captures = nullptr;
-CaptureWriting g_mode = CaptureWriting::InFrame;
+CaptureWriting g_mode = CaptureWriting::Automatic;
+
+bool onWorker() {
+    if (g_mode != CaptureWriting::Automatic) return g_mode == CaptureWriting::OnWorker;
+    return Engine::get().platform().interactive();
+}
 
 void traceResult(const Request& req, bool ok) {
     trace::emit("capture", {{"file", req.fileName}, {"ok", ok}});
@@ -112,9 +117,10 @@ void drawPending() {
     auto frame = std::make_shared<Image>();
     if (r && r->renderFrame()) *frame = r->readPixels();
     const std::string dir = Engine::get().files().writablePath();
+    const bool background = onWorker();
     for (Request& req : requests) {
         std::string path = dir + req.fileName;
-        if (c.mode == CaptureWriting::InFrame || !frame->valid()) {
+        if (!background || !frame->valid()) {
             const bool ok = frame->valid() && writePicture(*frame, path);
             traceResult(req, ok);
             if (req.done) mainQueue().post([done = std::move(req.done), ok, path] { done(ok, path); });
@@ -184,10 +190,7 @@ std::vector<unsigned char> encodePNG(const Image& image) {
     return out;
 }
 
-void setCaptureWriting(CaptureWriting mode) {
-    g_mode = mode;
-    if (g_captures) g_captures->mode = mode;
-}
+void setCaptureWriting(CaptureWriting mode) { g_mode = mode; }
 
 void captureScreen(CaptureHandler done, const std::string& fileName) {
     if (!Engine::running()) {
@@ -203,7 +206,6 @@ void captureScreen(CaptureHandler done, const std::string& fileName) {
     }
     if (!g_captures) {
         g_captures = new Captures;
-        g_captures->mode = g_mode;
         Engine::get().director().setDrawHook(drawPending);
         Engine::get().atShutdown([] {
             // Pictures already drawn reach their files before the engine goes; their results are dropped.

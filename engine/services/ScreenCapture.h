@@ -23,11 +23,13 @@ void captureScreen(CaptureHandler done, const std::string& fileName);
 size_t pendingCaptures();
 
 // Where the picture is compressed and written once its frame is drawn:
-// - in the frame (the default): the "capture" line is traced in the drawn frame and the handler runs at the
-//   next frame boundary, whatever the machine's speed, so headless runs give the same trace every time;
+// - in the frame: the "capture" line is traced in the drawn frame and the handler runs at the next frame
+//   boundary, whatever the machine's speed, so headless runs give the same trace every time;
 // - on a worker: the drawn frame only copies the pixels; the "capture" line and the handler come at the
-//   first frame boundary after the file is written, so a window or a host never drops a frame for it.
-enum class CaptureWriting { InFrame, OnWorker };
+//   first frame boundary after the file is written, so a window or a host does not drop frames for it;
+// - automatic (the default): on a worker where someone watches the frames (a window, a Java host), in the
+//   frame otherwise.
+enum class CaptureWriting { Automatic, InFrame, OnWorker };
 void setCaptureWriting(CaptureWriting mode);
 
 // The PNG file of an image (8-bit RGBA, rows from the top). Empty when the image is invalid.

@@ -89,7 +89,7 @@ protected:
         std::filesystem::create_directories(Engine::get().files().writablePath());
     }
     void TearDown() override {
-        setCaptureWriting(CaptureWriting::InFrame);
+        setCaptureWriting(CaptureWriting::Automatic);
         stopEngine();
     }
 
