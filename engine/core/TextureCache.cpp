@@ -1,12 +1,99 @@
 #include "engine/core/TextureCache.h"
 
 #include <SDL.h>
-#include <SDL_image.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
 
 #include "engine/base/Log.h"
 #include "engine/core/FileUtils.h"
 
 namespace stage {
+
+// One image's decode, shared by its texture (which may wait for it, or do it itself) and the workers. Its
+// own lock, so that a texture that outlives the cache and its workers can still finish it.
+struct DecodeJob {
+    enum class State { Queued, Running, Done };
+    std::mutex mutex;
+    std::condition_variable finished;
+    State state = State::Queued;
+    bool abandoned = false;  // the texture is gone: nobody wants the pixels
+    std::string bytes;
+    DecodedImage result;
+    std::string error;
+
+    // Takes the job if nobody has; the caller then runs it.
+    bool claim() {
+        std::lock_guard lock(mutex);
+        if (state != State::Queued || abandoned) return false;
+        state = State::Running;
+        return true;
+    }
+    void run() {
+        DecodedImage pixels;
+        std::string why;
+        decodePng(bytes, pixels, why);
+        std::lock_guard lock(mutex);
+        result = std::move(pixels);
+        error = std::move(why);
+        bytes = {};
+        state = State::Done;
+        finished.notify_all();
+    }
+};
+
+// A few threads that decode queued images in order. Stopping leaves queued jobs queued: whoever needs one
+// later decodes it on its own thread.
+class DecodePool {
+public:
+    DecodePool() {
+        unsigned cores = std::thread::hardware_concurrency();
+        // Leave a core to the main thread; a handful of workers is all one scene's images can use.
+        workers_ = static_cast<int>(std::clamp(cores > 1 ? cores - 1 : 1u, 1u, 4u));
+    }
+    ~DecodePool() {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        work_.notify_all();
+        for (auto& t : threads_) t.join();
+    }
+    void submit(std::shared_ptr<DecodeJob> job) {
+        {
+            std::lock_guard lock(mutex_);
+            queue_.push_back(std::move(job));
+            if (threads_.size() < size_t(workers_) && threads_.size() < queue_.size())
+                threads_.emplace_back([this] { work(); });
+        }
+        work_.notify_one();
+    }
+
+private:
+    void work() {
+        for (;;) {
+            std::shared_ptr<DecodeJob> job;
+            {
+                std::unique_lock lock(mutex_);
+                work_.wait(lock, [this] { return stop_ || !queue_.empty(); });
+                if (stop_) return;
+                job = std::move(queue_.front());
+                queue_.pop_front();
+            }
+            if (job->claim()) job->run();
+        }
+    }
+
+    int workers_ = 1;
+    std::mutex mutex_;
+    std::condition_variable work_;
+    std::deque<std::shared_ptr<DecodeJob>> queue_;
+    bool stop_ = false;
+    std::vector<std::thread> threads_;
+};
 
 Texture::Texture(std::string path, SDL_Surface* rgba) : path_(std::move(path)), surface_(rgba) {
     if (surface_) {
@@ -15,29 +102,72 @@ Texture::Texture(std::string path, SDL_Surface* rgba) : path_(std::move(path)), 
     }
 }
 
+Texture::Texture(std::string path, DecodedImage pixels) : path_(std::move(path)) {
+    width_ = pixels.width;
+    height_ = pixels.height;
+    adopt(std::move(pixels));
+}
+
+Texture::Texture(std::string path, ImageSize size, std::shared_ptr<DecodeJob> job)
+    : path_(std::move(path)), width_(size.width), height_(size.height), job_(std::move(job)) {}
+
 Texture::~Texture() {
+    if (job_) {
+        std::lock_guard lock(job_->mutex);
+        job_->abandoned = true;
+    }
     if (surface_) SDL_FreeSurface(surface_);
 }
 
+void Texture::adopt(DecodedImage pixels) const {
+    if (!pixels.rgba) return;
+    // A surface over the decoded buffer, not a copy of it.
+    surface_ = SDL_CreateRGBSurfaceWithFormatFrom(pixels.rgba.get(), pixels.width, pixels.height, 32,
+                                                  pixels.width * 4, SDL_PIXELFORMAT_RGBA32);
+    if (surface_) pixels_ = std::move(pixels.rgba);
+    else STAGE_LOGW("TEXTURE", "cannot hold the pixels of %s: %s", path_.c_str(), SDL_GetError());
+}
+
+SDL_Surface* Texture::surface() const {
+    if (!job_) return surface_;
+    std::shared_ptr<DecodeJob> job = std::move(job_);
+    job_.reset();
+    if (job->claim()) job->run();
+    DecodedImage pixels;
+    std::string error;
+    {
+        std::unique_lock lock(job->mutex);
+        job->finished.wait(lock, [&] { return job->state == DecodeJob::State::Done; });
+        pixels = std::move(job->result);
+        error = std::move(job->error);
+    }
+    if (pixels.rgba && (pixels.width != width_ || pixels.height != height_)) {
+        error = "size differs from its header";
+        pixels = {};
+    }
+    if (!pixels.rgba) STAGE_LOGW("TEXTURE", "cannot decode %s: %s", path_.c_str(), error.c_str());
+    adopt(std::move(pixels));
+    return surface_;
+}
+
 std::shared_ptr<Texture> decodeImage(const std::string& bytes, const std::string& label, std::string* error) {
-    if (bytes.empty()) {
-        if (error) *error = "empty file";
+    DecodedImage pixels;
+    std::string why;
+    if (!decodePng(bytes, pixels, why)) {
+        if (error) *error = why;
         return nullptr;
     }
-    SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
-    SDL_Surface* raw = rw ? IMG_Load_RW(rw, 1) : nullptr;
-    if (!raw) {
-        if (error) *error = IMG_GetError();
-        return nullptr;
-    }
-    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_RGBA32, 0);
-    SDL_FreeSurface(raw);
-    if (!rgba) {
+    auto tex = std::make_shared<Texture>(label, std::move(pixels));
+    if (!tex->surface()) {
         if (error) *error = SDL_GetError();
         return nullptr;
     }
-    return std::make_shared<Texture>(label, rgba);
+    return tex;
 }
+
+TextureCache::TextureCache(const FileUtils& files) : files_(files), pool_(std::make_unique<DecodePool>()) {}
+
+TextureCache::~TextureCache() = default;
 
 std::shared_ptr<Texture> TextureCache::addImage(const std::string& name) {
     std::string path = files_.fullPathFor(name);
@@ -47,18 +177,42 @@ std::shared_ptr<Texture> TextureCache::addImage(const std::string& name) {
     }
     if (auto it = cache_.find(path); it != cache_.end()) return it->second;
     auto bytes = files_.readFile(path);
+    if (!bytes) {
+        STAGE_LOGW("TEXTURE", "cannot read %s", name.c_str());
+        return nullptr;
+    }
+    // The header decides at once: refused files never reach the decoder, and the size is known now.
+    ImageSize size;
     std::string error;
-    auto tex = bytes ? decodeImage(*bytes, path, &error) : nullptr;
-    if (!tex) {
+    if (!readPngSize(*bytes, size, error)) {
         STAGE_LOGW("TEXTURE", "cannot decode %s: %s", name.c_str(), error.c_str());
         return nullptr;
     }
+    auto job = std::make_shared<DecodeJob>();
+    job->bytes = std::move(*bytes);
+    auto tex = std::make_shared<Texture>(path, size, job);
+    pool_->submit(std::move(job));
     cache_[path] = tex;
     return tex;
 }
 
+void TextureCache::keepImage(const std::string& name) {
+    if (files_.fullPathFor(name).empty()) return;  // said when the image is asked for
+    auto tex = addImage(name);
+    if (tex && std::find(kept_.begin(), kept_.end(), tex) == kept_.end()) kept_.push_back(std::move(tex));
+}
+
 void TextureCache::removeUnusedTextures() {
     std::erase_if(cache_, [](const auto& kv) { return kv.second.use_count() == 1; });
+}
+
+void TextureCache::removeAllTextures() {
+    cache_.clear();
+    kept_.clear();
+}
+
+void TextureCache::finishDecoding() {
+    for (auto& [path, tex] : cache_) tex->surface();
 }
 
 }  // namespace stage

@@ -1,22 +1,34 @@
 // Decoded images by full path. A texture stays cached while a node holds it or until it is unused and
 // the cache is emptied.
+//
+// Only PNG is read, and only up to kMaxImageSide on each side (see Image.h). The cache reads a file and its
+// header on the calling thread, so a texture's size is known at once, and decodes the pixels on worker
+// threads: the images of a scene decode side by side while the scene is still being built. The pixels are
+// handed over on the main thread, the first time `surface()` is asked for (the first draw), which waits
+// for the decode if it has not finished, or does it there if no worker has started it.
 #pragma once
 
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "engine/base/Geometry.h"
+#include "engine/render/Image.h"
 
 struct SDL_Surface;
 
 namespace stage {
 
 class FileUtils;
+class DecodePool;
+struct DecodeJob;
 
 class Texture {
 public:
     Texture(std::string path, SDL_Surface* rgba);  // takes ownership of the surface
+    Texture(std::string path, DecodedImage pixels);
+    Texture(std::string path, ImageSize size, std::shared_ptr<DecodeJob> job);  // pixels still being decoded
     ~Texture();
     Texture(const Texture&) = delete;
     Texture& operator=(const Texture&) = delete;
@@ -25,29 +37,48 @@ public:
     int width() const { return width_; }
     int height() const { return height_; }
     Size size() const { return {static_cast<float>(width_), static_cast<float>(height_)}; }
-    SDL_Surface* surface() const { return surface_; }  // RGBA32 pixels
+    // RGBA32 pixels; null when the image data turned out damaged. Main thread only: may wait for the decode.
+    SDL_Surface* surface() const;
+    bool decoded() const { return !job_; }  // pixels handed over (or found damaged)
 
 private:
+    void adopt(DecodedImage pixels) const;
+
     std::string path_;
-    SDL_Surface* surface_;
     int width_ = 0, height_ = 0;
+    mutable std::shared_ptr<DecodeJob> job_;
+    mutable std::unique_ptr<uint8_t[]> pixels_;  // what surface_ points into, when decoded here
+    mutable SDL_Surface* surface_ = nullptr;
 };
 
-// Decodes PNG (or any SDL_image format) bytes; null with a reason on failure. Pure: easy to fuzz.
+// Decodes PNG bytes at once; null with a reason on failure. Pure: easy to fuzz.
 std::shared_ptr<Texture> decodeImage(const std::string& bytes, const std::string& label, std::string* error);
 
 class TextureCache {
 public:
-    explicit TextureCache(const FileUtils& files) : files_(files) {}
-    // Null (and one log line naming the file) when the image is missing or cannot be decoded.
+    explicit TextureCache(const FileUtils& files);
+    ~TextureCache();
+    TextureCache(const TextureCache&) = delete;
+    TextureCache& operator=(const TextureCache&) = delete;
+
+    // Null (and one log line naming the file) when the image is missing, not a PNG or too large. A file
+    // whose header is sound but whose data is damaged gives a texture of the header's size that draws
+    // nothing (and one log line when its pixels are first needed).
     std::shared_ptr<Texture> addImage(const std::string& name);
+    // Loads an image, if needed, and holds it for as long as the cache lives: for pictures that every scene
+    // shows again, so that emptying the unused ones between scenes does not drop them.
+    void keepImage(const std::string& name);
     void removeUnusedTextures();
-    void removeAllTextures() { cache_.clear(); }
+    void removeAllTextures();  // the kept ones too
     size_t size() const { return cache_.size(); }
+    // Waits until every cached texture's pixels are handed over.
+    void finishDecoding();
 
 private:
     const FileUtils& files_;
     std::unordered_map<std::string, std::shared_ptr<Texture>> cache_;
+    std::vector<std::shared_ptr<Texture>> kept_;
+    std::unique_ptr<DecodePool> pool_;
 };
 
 }  // namespace stage

@@ -2,13 +2,231 @@
 
 #include <SDL.h>
 #include <SDL_image.h>
+#include <libdeflate.h>
+#include <png.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
 
 #include "engine/base/Log.h"
 
 namespace stage {
+
+namespace {
+
+const unsigned char kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+
+uint32_t bigEndian32(const unsigned char* p) {
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
+}
+
+// Names the usual suspects in the refusal, so that a log line says what the file really is.
+const char* otherFormat(std::string_view b) {
+    auto starts = [&](std::string_view magic) { return b.substr(0, magic.size()) == magic; };
+    if (starts("GIF8")) return "a GIF image";
+    if (starts("\xff\xd8\xff")) return "a JPEG image";
+    if (starts("BM")) return "a BMP image";
+    if (starts("gimp xcf")) return "an XCF image";
+    if (b.size() >= 2 && b[0] == 'P' && b[1] >= '1' && b[1] <= '7') return "a PNM image";
+    return "not an image we read";
+}
+
+uint8_t paeth(int a, int b, int c) {
+    int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+    return static_cast<uint8_t>(pa <= pb && pa <= pc ? a : pb <= pc ? b : c);
+}
+
+// Undoes the row filters in place: row y's filter byte and `stride` filtered bytes sit at y * (stride + 1)
+// and end up as plain bytes at y * stride. Each byte is read before the row slides over it.
+bool unfilter(uint8_t* buf, size_t stride, size_t rows, size_t bpp) {
+    for (size_t y = 0; y < rows; ++y) {
+        const uint8_t* src = buf + y * (stride + 1);
+        uint8_t filter = src[0];
+        ++src;
+        uint8_t* dst = buf + y * stride;
+        const uint8_t* up = y ? dst - stride : nullptr;
+        switch (filter) {
+            case 0:
+                std::memmove(dst, src, stride);
+                break;
+            case 1:
+                for (size_t i = 0; i < stride; ++i) dst[i] = uint8_t(src[i] + (i >= bpp ? dst[i - bpp] : 0));
+                break;
+            case 2:
+                for (size_t i = 0; i < stride; ++i) dst[i] = uint8_t(src[i] + (up ? up[i] : 0));
+                break;
+            case 3:
+                for (size_t i = 0; i < stride; ++i) {
+                    int left = i >= bpp ? dst[i - bpp] : 0, above = up ? up[i] : 0;
+                    dst[i] = uint8_t(src[i] + ((left + above) >> 1));
+                }
+                break;
+            case 4:
+                for (size_t i = 0; i < stride; ++i) {
+                    int left = i >= bpp ? dst[i - bpp] : 0, above = up ? up[i] : 0;
+                    int corner = (up && i >= bpp) ? up[i - bpp] : 0;
+                    dst[i] = uint8_t(src[i] + paeth(left, above, corner));
+                }
+                break;
+            default:
+                return false;
+        }
+    }
+    return true;
+}
+
+// The common case read with a fast inflater: 8 bits a sample, not interlaced, no colour management, no
+// colour-key transparency. Anything else, and anything odd (a bad checksum, too little or too much data),
+// is left to libpng, which then gives the answer: so this path either matches libpng exactly or declines.
+bool decodeCommonPng(std::string_view bytes, ImageSize size, DecodedImage& out) {
+    const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
+    const size_t n = bytes.size();
+    int colourType = -1;
+    uint8_t palette[256][4];
+    size_t paletteSize = 0;
+    bool paletteAlpha = false;
+    std::string_view idat;
+    std::string joined;  // only when the data is split over several chunks
+    int idatChunks = 0;
+    bool ended = false;
+    for (size_t at = 8; at + 12 <= n && !ended;) {
+        uint32_t length = bigEndian32(b + at);
+        if (length > n - at - 12) return false;
+        const unsigned char* type = b + at + 4;
+        const unsigned char* data = b + at + 8;
+        if (libdeflate_crc32(0, type, length + 4) != bigEndian32(data + length)) return false;
+        auto is = [&](const char* t) { return std::memcmp(type, t, 4) == 0; };
+        if (is("IHDR")) {
+            if (at != 8 || length != 13) return false;
+            if (data[8] != 8 || data[10] != 0 || data[11] != 0 || data[12] != 0) return false;
+            colourType = data[9];
+            if (colourType != 0 && colourType != 2 && colourType != 3 && colourType != 4 && colourType != 6)
+                return false;
+        } else if (is("PLTE")) {
+            if (length % 3 || length / 3 > 256 || idatChunks) return false;
+            paletteSize = length / 3;
+            for (size_t i = 0; i < paletteSize; ++i)
+                palette[i][0] = data[3 * i], palette[i][1] = data[3 * i + 1], palette[i][2] = data[3 * i + 2];
+        } else if (is("tRNS")) {
+            if (colourType != 3 || length > paletteSize || idatChunks) return false;
+            for (size_t i = 0; i < length; ++i) palette[i][3] = data[i];
+            for (size_t i = length; i < paletteSize; ++i) palette[i][3] = 255;
+            paletteAlpha = true;
+        } else if (is("IDAT")) {
+            if (idatChunks && joined.empty()) joined.assign(idat);
+            if (idatChunks) joined.append(reinterpret_cast<const char*>(data), length);
+            else idat = std::string_view(reinterpret_cast<const char*>(data), length);
+            ++idatChunks;
+        } else if (is("IEND")) {
+            ended = true;
+        } else if (is("gAMA") || is("iCCP") || is("sRGB") || is("cHRM") || is("sBIT")) {
+            return false;  // colour management: libpng's reading of it is the reference
+        } else if (!(type[0] & 0x20)) {
+            return false;  // a critical chunk we do not know
+        }
+        at += size_t(length) + 12;
+    }
+    if (!ended || !idatChunks || colourType < 0 || (colourType == 3 && !paletteSize)) return false;
+    if (!joined.empty()) idat = joined;
+    if (colourType == 3 && !paletteAlpha)
+        for (size_t i = 0; i < paletteSize; ++i) palette[i][3] = 255;
+    // Indexes past the palette come out black, as libpng gives them.
+    for (size_t i = paletteSize; i < 256; ++i) palette[i][0] = palette[i][1] = palette[i][2] = 0, palette[i][3] = 255;
+
+    static const size_t kChannels[7] = {1, 0, 3, 1, 2, 0, 4};
+    const size_t bpp = kChannels[colourType];
+    const size_t w = size_t(size.width), h = size_t(size.height), stride = w * bpp;
+    const size_t inflated = h * (stride + 1);
+    // RGBA unfilters where it lands; the other kinds are expanded from a buffer of their own.
+    std::unique_ptr<uint8_t[]> raw(new (std::nothrow) uint8_t[inflated]);
+    if (!raw) return false;
+    thread_local std::unique_ptr<libdeflate_decompressor, void (*)(libdeflate_decompressor*)> inflater(
+        libdeflate_alloc_decompressor(), libdeflate_free_decompressor);
+    if (!inflater) return false;
+    size_t got = 0;
+    if (libdeflate_zlib_decompress(inflater.get(), idat.data(), idat.size(), raw.get(), inflated, &got) !=
+            LIBDEFLATE_SUCCESS ||
+        got != inflated)
+        return false;
+    if (!unfilter(raw.get(), stride, h, bpp)) return false;
+    if (colourType == 6) {
+        out.rgba = std::move(raw);
+    } else {
+        out.rgba.reset(new (std::nothrow) uint8_t[w * h * 4]);
+        if (!out.rgba) return false;
+        const uint8_t* in = raw.get();
+        uint8_t* px = out.rgba.get();
+        for (size_t i = 0, count = w * h; i < count; ++i, px += 4) {
+            switch (colourType) {
+                case 3: std::memcpy(px, palette[*in++], 4); break;
+                case 2: px[0] = in[0], px[1] = in[1], px[2] = in[2], px[3] = 255, in += 3; break;
+                case 0: px[0] = px[1] = px[2] = in[0], px[3] = 255, in += 1; break;
+                default: px[0] = px[1] = px[2] = in[0], px[3] = in[1], in += 2; break;
+            }
+        }
+    }
+    out.width = size.width;
+    out.height = size.height;
+    return true;
+}
+
+}  // namespace
+
+bool readPngSize(std::string_view bytes, ImageSize& size, std::string& error) {
+    size = {};
+    if (bytes.empty()) {
+        error = "empty file";
+        return false;
+    }
+    const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
+    if (bytes.size() < sizeof kPngSignature || std::memcmp(b, kPngSignature, sizeof kPngSignature) != 0) {
+        error = std::string(otherFormat(bytes)) + ", only PNG is read";
+        return false;
+    }
+    // The header chunk comes first: length 13, "IHDR", then width and height.
+    if (bytes.size() < 24 || bigEndian32(b + 8) != 13 || std::memcmp(b + 12, "IHDR", 4) != 0) {
+        error = "PNG without a header";
+        return false;
+    }
+    uint32_t w = bigEndian32(b + 16), h = bigEndian32(b + 20);
+    if (w == 0 || h == 0 || w > uint32_t(kMaxImageSide) || h > uint32_t(kMaxImageSide)) {
+        error = "PNG of " + std::to_string(w) + " x " + std::to_string(h) + " pixels, more than " +
+                std::to_string(kMaxImageSide) + " x " + std::to_string(kMaxImageSide) + " or empty";
+        return false;
+    }
+    size = {int(w), int(h)};
+    return true;
+}
+
+bool decodePng(std::string_view bytes, DecodedImage& out, std::string& error) {
+    out = {};
+    ImageSize size;
+    if (!readPngSize(bytes, size, error)) return false;
+    if (decodeCommonPng(bytes, size, out)) return true;
+    out = {};
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    auto fail = [&](const char* why) {
+        error = why[0] ? why : "damaged PNG";
+        png_image_free(&png);
+        out = {};
+        return false;
+    };
+    if (!png_image_begin_read_from_memory(&png, bytes.data(), bytes.size())) return fail(png.message);
+    if (png.width != uint32_t(size.width) || png.height != uint32_t(size.height)) return fail("inconsistent PNG header");
+    png.format = PNG_FORMAT_RGBA;
+    // Allocated, not value-initialised: the decoder writes every byte.
+    out.rgba.reset(new (std::nothrow) uint8_t[PNG_IMAGE_SIZE(png)]);
+    if (!out.rgba) return fail("out of memory");
+    if (!png_image_finish_read(&png, nullptr, out.rgba.get(), 0, nullptr)) return fail(png.message);
+    png_image_free(&png);
+    out.width = size.width;
+    out.height = size.height;
+    return true;
+}
 
 static_assert(sizeof(Color) == 4, "Color must match SDL_PIXELFORMAT_RGBA32");
 

@@ -1,7 +1,11 @@
-// Pixels read back from a render target, and writing them as PNG.
+// Pixels in and out: PNG files decoded for textures (bounded by a size cap), and pixels read back from a
+// render target written as PNG.
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/base/Color.h"
@@ -21,6 +25,30 @@ struct Image {
         return pixels[size_t(y) * size_t(width) + size_t(x)];
     }
 };
+
+// The largest side an image file may declare. Checked against the header before anything is allocated, so
+// a tiny file cannot ask for gigabytes.
+constexpr int kMaxImageSide = 4096;
+
+struct ImageSize {
+    int width = 0;
+    int height = 0;
+};
+
+// The size a PNG file declares, from its header alone. False with a reason for anything that is not a PNG
+// (GIF, BMP, JPEG, ... under a .png name included) and for a size of 0 or over kMaxImageSide.
+bool readPngSize(std::string_view bytes, ImageSize& size, std::string& error);
+
+// Decoded RGBA pixels, rows from the top, tightly packed, in a buffer made for them and written once.
+struct DecodedImage {
+    int width = 0;
+    int height = 0;
+    std::unique_ptr<uint8_t[]> rgba;
+};
+
+// Decodes a PNG (any colour type and depth) to 8-bit RGBA. False with a reason on failure, with `out` empty.
+// Checks the header as readPngSize does first. Safe to call from any thread.
+bool decodePng(std::string_view bytes, DecodedImage& out, std::string& error);
 
 // Written to a temporary file beside `path` and renamed over it, so a reader never sees half a picture and a
 // failed write leaves the old file. False (and one log line naming the file) on failure.

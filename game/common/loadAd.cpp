@@ -4,6 +4,7 @@
 #include "engine/base/Log.h"
 #include "engine/core/Director.h"
 #include "engine/core/Engine.h"
+#include "engine/core/TextureCache.h"
 #include "engine/scene/Menu.h"
 #include "engine/scene/ProgressTimer.h"
 #include "engine/scene/Scene.h"
@@ -14,6 +15,12 @@ namespace cake {
 
 using namespace stage;
 
+namespace {
+const char* const kBackground = "promotion/Adloading/bg.png";
+const char* const kStrip = "promotion/Adloading/strip.png";
+const char* const kBar = "promotion/Adloading/bar.png";
+}  // namespace
+
 void loadAd::loadInterAd(Layer* layer, Menu* menu) {
     hostLayer_ = layer;
     hostMenu_ = menu;
@@ -22,7 +29,10 @@ void loadAd::loadInterAd(Layer* layer, Menu* menu) {
 
 void loadAd::showImage() {
     if (!hostLayer_) return;
-    auto bg = Sprite::create("promotion/Adloading/bg.png");
+    // The overlay comes back with every scene: keep its pictures decoded rather than read them each time.
+    TextureCache& textures = Engine::get().textures();
+    for (const char* image : {kBackground, kStrip, kBar}) textures.keepImage(image);
+    auto bg = Sprite::create(kBackground);
     bg->setPosition(0, 0);
     bg->setAnchorPoint({0, 0});
     hostLayer_->addChild(bg, 11);
@@ -34,12 +44,12 @@ void loadAd::showImage() {
     write(keys::isOnLoading, true);
     hostLayer_->setScaleY(1.0f);
 
-    auto strip = Sprite::create("promotion/Adloading/strip.png");
+    auto strip = Sprite::create(kStrip);
     strip->setPosition(barPosition_);
     overlayBg_->addChild(strip, 3);
     overlayStrip_ = strip.get();
 
-    auto bar = ProgressTimer::create(Sprite::create("promotion/Adloading/bar.png"));
+    auto bar = ProgressTimer::create(Sprite::create(kBar));
     bar->setType(ProgressTimer::Type::Bar);
     bar->setPosition(barPosition_);
     bar->setBarChangeRate({1, 0});

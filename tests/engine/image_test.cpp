@@ -1,0 +1,257 @@
+// Image files into textures: only PNG, only up to the size cap, refused from the header with one log line;
+// the fast reading gives exactly libpng's pixels; decoding on the workers never loses or leaks a texture.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+#include <libdeflate.h>
+#include <png.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/core/Engine.h"
+#include "engine/core/TextureCache.h"
+#include "engine/render/Image.h"
+#include "tests/support/EngineFixture.h"
+#include "tests/support/TempAssets.h"
+
+namespace {
+
+using namespace stage;
+using testing_support::EngineFixture;
+using testing_support::TempAssets;
+
+// A PNG of the given layout (PNG_FORMAT_*), its pixels a fixed pattern with noise, so that the encoder
+// chooses varied row filters and large images span several data chunks.
+std::string encode(int w, int h, png_uint_32 format) {
+    png_image img{};
+    img.version = PNG_IMAGE_VERSION;
+    img.width = w;
+    img.height = h;
+    img.format = format;
+    std::vector<uint8_t> px(PNG_IMAGE_SIZE(img));
+    uint32_t seed = 12345;
+    for (size_t i = 0; i < px.size(); ++i) {
+        seed = seed * 1103515245 + 12345;
+        px[i] = uint8_t((i / 7) * 3 + ((seed >> 16) & 0x0f));
+    }
+    png_alloc_size_t size = 0;
+    EXPECT_TRUE(png_image_write_to_memory(&img, nullptr, &size, 0, px.data(), 0, nullptr));
+    std::string out(size, '\0');
+    EXPECT_TRUE(png_image_write_to_memory(&img, out.data(), &size, 0, px.data(), 0, nullptr));
+    out.resize(size);
+    return out;
+}
+
+void putBigEndian(std::string& s, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) s[at + i] = char(v >> (24 - 8 * i));
+}
+
+// A small valid PNG whose header claims another size (checksum made good).
+std::string claiming(uint32_t w, uint32_t h) {
+    std::string s = encode(1, 1, PNG_FORMAT_RGBA);
+    putBigEndian(s, 16, w);
+    putBigEndian(s, 20, h);
+    putBigEndian(s, 29, libdeflate_crc32(0, s.data() + 12, 17));
+    return s;
+}
+
+// libpng's own reading, the reference for every image.
+std::vector<uint8_t> reference(const std::string& bytes, int& w, int& h) {
+    png_image img{};
+    img.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&img, bytes.data(), bytes.size())) return {};
+    img.format = PNG_FORMAT_RGBA;
+    std::vector<uint8_t> px(PNG_IMAGE_SIZE(img));
+    if (!png_image_finish_read(&img, nullptr, px.data(), 0, nullptr)) return {};
+    w = int(img.width), h = int(img.height);
+    return px;
+}
+
+void expectSameAsLibpng(const std::string& bytes, const std::string& label) {
+    int w = 0, h = 0;
+    std::vector<uint8_t> want = reference(bytes, w, h);
+    ASSERT_FALSE(want.empty()) << label;
+    DecodedImage got;
+    std::string error;
+    ASSERT_TRUE(decodePng(bytes, got, error)) << label << ": " << error;
+    ASSERT_EQ(got.width, w) << label;
+    ASSERT_EQ(got.height, h) << label;
+    EXPECT_EQ(std::memcmp(got.rgba.get(), want.data(), want.size()), 0) << label;
+}
+
+std::string readAll(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+TEST(ImageDecode, EveryPackImageMatchesLibpng) {
+    int n = 0;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(CAKE_ASSET_DIR)) {
+        if (e.path().extension() != ".png") continue;
+        expectSameAsLibpng(readAll(e.path()), e.path().string());
+        ++n;
+    }
+    EXPECT_GT(n, 0);
+}
+
+TEST(ImageDecode, EveryLayoutMatchesLibpng) {
+    const struct {
+        const char* name;
+        png_uint_32 format;
+    } layouts[] = {
+        {"grey", PNG_FORMAT_GRAY},       {"grey+alpha", PNG_FORMAT_GA},
+        {"rgb", PNG_FORMAT_RGB},         {"rgba", PNG_FORMAT_RGBA},
+        {"bgra", PNG_FORMAT_BGRA},       {"16-bit rgba", PNG_FORMAT_RGBA | PNG_FORMAT_FLAG_LINEAR},
+        {"16-bit grey", PNG_FORMAT_LINEAR_Y},
+    };
+    for (const auto& l : layouts) {
+        for (auto [w, h] : {std::pair{1, 1}, {3, 5}, {257, 190}}) {
+            expectSameAsLibpng(encode(w, h, l.format), std::string(l.name) + " " + std::to_string(w));
+        }
+    }
+    // The cap itself is allowed.
+    expectSameAsLibpng(encode(kMaxImageSide, 2, PNG_FORMAT_RGBA), "at the cap");
+}
+
+// A file whose header is sound but whose data is not: refused by the decoder, never a crash.
+TEST(ImageDecode, DamagedDataFails) {
+    std::string good = encode(64, 64, PNG_FORMAT_RGBA);
+    std::string flipped = good;
+    flipped[good.size() / 2] ^= 0x55;  // inside the data: its checksum no longer holds
+    std::string cut = good.substr(0, good.size() / 2);
+    std::string noEnd = good.substr(0, good.size() - 12);
+    for (const std::string* bytes : {&flipped, &cut}) {
+        DecodedImage out;
+        std::string error;
+        EXPECT_FALSE(decodePng(*bytes, out, error));
+        EXPECT_FALSE(error.empty());
+        EXPECT_EQ(out.rgba, nullptr);
+    }
+    // Without its end marker the image is complete: libpng reads it, and so do we.
+    expectSameAsLibpng(noEnd, "no end marker");
+}
+
+class ImageFilesTest : public EngineFixture {
+protected:
+    void SetUp() override { startEngine(assets_.path()); }
+    TextureCache& cache() { return Engine::get().textures(); }
+    // The lines the engine logged while `f` ran.
+    template <class F>
+    std::string logOf(F&& f) {
+        testing::internal::CaptureStderr();
+        f();
+        return testing::internal::GetCapturedStderr();
+    }
+    static int count(const std::string& text, const std::string& piece) {
+        int n = 0;
+        for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++n;
+        return n;
+    }
+    TempAssets assets_;
+};
+
+TEST_F(ImageFilesTest, HostileFilesAreRefusedFromTheirHeaderWithOneLine) {
+    std::string bmp = "BM" + std::string(16, '\0');
+    bmp += std::string("\x30\x75\0\0\x30\x75\0\0\x01\0\x20\0", 12);  // 30000 x 30000, 32 bits
+    const struct {
+        const char* file;
+        std::string bytes;
+        const char* says;
+    } cases[] = {
+        {"huge.png", claiming(30000, 30000), "30000 x 30000"},
+        {"wide.png", claiming(kMaxImageSide + 1, 1), "4097 x 1"},
+        {"empty-size.png", claiming(0, 7), "0 x 7"},
+        {"gif.png", std::string("GIF89a\x30\x75\x30\x75\xf7\0\0", 13) + std::string(22, '\0'), "GIF"},
+        {"bmp.png", bmp, "BMP"},
+        {"pnm.png", "P6\n30000 30000\n255\n", "PNM"},
+        {"xcf.png", std::string("gimp xcf v011\0\0\0\x75\x30\0\0\x75\x30", 22), "XCF"},
+        {"jpeg.png", std::string("\xff\xd8\xff\xe0\0\x10JFIF", 10), "JPEG"},
+        {"nothing.png", "", "empty"},
+        {"no-header.png", std::string("\x89PNG\r\n\x1a\n", 8) + "junk", "header"},
+    };
+    for (const auto& c : cases) {
+        assets_.write(c.file, c.bytes);
+        std::shared_ptr<Texture> tex;
+        std::string log = logOf([&] { tex = cache().addImage(c.file); });
+        EXPECT_EQ(tex, nullptr) << c.file;
+        EXPECT_EQ(count(log, "\n"), 1) << c.file << ": " << log;
+        EXPECT_NE(log.find(c.file), std::string::npos) << log;
+        EXPECT_NE(log.find(c.says), std::string::npos) << log;
+    }
+    EXPECT_EQ(cache().size(), 0u);
+}
+
+// The size comes from the header at once; damaged data shows when the pixels are needed: nothing drawn,
+// one line, and the texture keeps its size.
+TEST_F(ImageFilesTest, DamagedDataGivesATextureThatDrawsNothing) {
+    std::string good = encode(40, 30, PNG_FORMAT_RGBA);
+    assets_.write("cut.png", good.substr(0, good.size() - 40));
+    auto tex = cache().addImage("cut.png");
+    ASSERT_NE(tex, nullptr);
+    EXPECT_EQ(tex->size(), Size(40, 30));
+    std::string log = logOf([&] { EXPECT_EQ(tex->surface(), nullptr); });
+    EXPECT_EQ(count(log, "\n"), 1) << log;
+    EXPECT_NE(log.find("cut.png"), std::string::npos) << log;
+    EXPECT_TRUE(tex->decoded());
+    EXPECT_EQ(logOf([&] { EXPECT_EQ(tex->surface(), nullptr); }), "");  // said once
+}
+
+TEST_F(ImageFilesTest, PixelsArriveWhateverTheOrderOfRelease) {
+    std::vector<std::string> files;
+    for (int i = 0; i < 24; ++i) {
+        files.push_back("img" + std::to_string(i) + ".png");
+        assets_.write(files.back(), encode(100 + i, 60, i % 2 ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB));
+    }
+    // Released while their decode is queued or running: the cache forgets them, nothing leaks or crashes.
+    for (const auto& f : files) EXPECT_NE(cache().addImage(f), nullptr);
+    cache().removeUnusedTextures();
+    EXPECT_EQ(cache().size(), 0u);
+
+    std::vector<std::shared_ptr<Texture>> held;
+    for (const auto& f : files) held.push_back(cache().addImage(f));
+    EXPECT_EQ(cache().addImage(files[0]), held[0]);  // a second ask while decoding is the same texture
+    cache().finishDecoding();
+    for (size_t i = 0; i < held.size(); ++i) {
+        ASSERT_TRUE(held[i]->decoded());
+        SDL_Surface* s = held[i]->surface();
+        ASSERT_NE(s, nullptr) << files[i];
+        EXPECT_EQ(s->w, held[i]->width());
+        EXPECT_EQ(s->pitch, s->w * 4);
+    }
+
+    // A texture still held when the engine stops gets its pixels all the same.
+    assets_.write("late.png", encode(300, 200, PNG_FORMAT_RGBA));
+    auto late = cache().addImage("late.png");
+    stopEngine();
+    ASSERT_NE(late->surface(), nullptr);
+    int w = 0, h = 0;
+    std::vector<uint8_t> want = reference(encode(300, 200, PNG_FORMAT_RGBA), w, h);
+    EXPECT_EQ(std::memcmp(late->surface()->pixels, want.data(), want.size()), 0);
+    startEngine(assets_.path());
+}
+
+TEST_F(ImageFilesTest, KeptImagesSurviveEmptyingTheUnusedOnes) {
+    assets_.write("kept.png", encode(8, 8, PNG_FORMAT_RGBA));
+    assets_.write("other.png", encode(8, 8, PNG_FORMAT_RGBA));
+    cache().keepImage("kept.png");
+    cache().keepImage("kept.png");  // asking twice keeps one
+    auto kept = cache().addImage("kept.png");
+    cache().addImage("other.png");
+    kept.reset();
+    cache().removeUnusedTextures();
+    EXPECT_EQ(cache().size(), 1u);
+    EXPECT_NE(cache().addImage("kept.png"), nullptr);
+    cache().removeAllTextures();
+    EXPECT_EQ(cache().size(), 0u);
+    cache().removeUnusedTextures();
+    EXPECT_EQ(cache().size(), 0u);
+}
+
+}  // namespace
