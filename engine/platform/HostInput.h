@@ -15,8 +15,8 @@ class HostInput {
 public:
     using Phase = EventDispatcher::TouchPhase;
 
-    // One phase of pointer `id`. A move or an end of a pointer that is not down starts it at that point, so a
-    // host that lost a down event still delivers a whole touch.
+    // One phase of pointer `id`. A move or an end of a pointer that is not down goes out with a fresh touch at
+    // that point (no listener claimed it, so none hears it); it leaves nothing behind.
     void touch(Phase phase, int id, Vec2 pixels);
     void keyReleased(int code);
     void acceleration(double x, double y, double z, double timestamp);

@@ -41,7 +41,9 @@ TEST(JniNoVm, NullStringsConvertToEmpty) {
     EXPECT_EQ(Jni::jstringToUtf8(nullptr, nullptr), "");
 }
 
-// ---- against a stand-in VM: the JNI function tables with just the entries the bridge calls ---------------
+// ---- against a stand-in VM: the JNI function tables with just the entries the bridge calls. Only what a
+// real JVM cannot show (host/java's tests drive the library from one): lookups that fail in a particular
+// way, the detach of a thread the bridge attached, strings no host method would hand over. ----
 
 struct FakeString {
     std::u16string units;
@@ -125,17 +127,6 @@ protected:
     void TearDown() override { Jni::setJavaVM(nullptr); }
     FakeJvm jvm;
 };
-
-TEST_F(JniStandInTest, FindsAStaticMethodWithADottedClassName) {
-    StaticMethodInfo info;
-    ASSERT_TRUE(Jni::getStaticMethodInfo(info, "org.cake.HostActivity", "showAd", "(I)V"));
-    EXPECT_EQ(jvm.classLookups, std::vector<std::string>{"org/cake/HostActivity"});
-    EXPECT_EQ(info.env, &jvm.env);
-    EXPECT_NE(info.classID, nullptr);
-    EXPECT_NE(info.methodID, nullptr);
-    EXPECT_EQ(jvm.deletedRefs, 0) << "the class reference is the caller's to release after the call";
-    EXPECT_EQ(Jni::javaVM(), &jvm.vm);
-}
 
 TEST_F(JniStandInTest, MissingClassOrMethodClearsTheExceptionAndLogs) {
     const struct {
