@@ -51,6 +51,11 @@ unsigned AudioEngine::playEffect(const std::string& file, bool loop, float pitch
     return id;
 }
 
+void AudioEngine::preloadEffects(const std::vector<std::string>& files) {
+    for (const std::string& file : files)
+        if (std::string path = files_.fullPathFor(file); !path.empty()) backend_->preloadEffect(path);
+}
+
 void AudioEngine::pauseEffect(unsigned id) { backend_->pauseEffect(id); }
 void AudioEngine::resumeEffect(unsigned id) { backend_->resumeEffect(id); }
 void AudioEngine::stopEffect(unsigned id) { backend_->stopEffect(id); }

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace stage {
 
@@ -16,6 +17,8 @@ public:
     virtual void stopMusic() = 0;
     virtual bool musicPlaying() const = 0;
     virtual void setMusicVolume(float v) = 0;                            // 0..1
+    // An effect that will be played soon: a backend that decodes may do it now, off the frame.
+    virtual void preloadEffect(const std::string& fullPath) { (void)fullPath; }
     // false when the sound could not be started
     virtual bool playEffect(unsigned id, const std::string& fullPath, bool loop, float pitch, float pan,
                             float gain) = 0;
@@ -37,6 +40,9 @@ public:
 
     // Trace "effect". Returns a fresh id (never 0) even when the file is missing and nothing plays.
     unsigned playEffect(const std::string& file, bool loop = false, float pitch = 1, float pan = 0, float gain = 1);
+    // Effects a scene is about to play, so that no play has to decode. Not traced; a missing file is
+    // skipped here and reported when it is played.
+    void preloadEffects(const std::vector<std::string>& files);
     void pauseEffect(unsigned id);
     void resumeEffect(unsigned id);
     void stopEffect(unsigned id);

@@ -190,10 +190,13 @@ protected:
     }
 };
 
+MixerAudio& asMixer(const std::unique_ptr<AudioBackend>& b) { return dynamic_cast<MixerAudio&>(*b); }
+
 TEST_F(MixerAudioTest, PlaysMusicAndEffectsOnADevice) {
     auto mixer = MixerAudio::tryCreate();
     ASSERT_NE(mixer, nullptr);
     EXPECT_EQ(MixerAudio::tryCreate(), nullptr) << "one device per process";
+    ASSERT_TRUE(asMixer(mixer).waitUntilOpen(10));
 
     const std::string tone = asset("tone.wav");
     mixer->playMusic(tone, true);
@@ -225,14 +228,94 @@ TEST_F(MixerAudioTest, PlaysMusicAndEffectsOnADevice) {
 TEST_F(MixerAudioTest, ManyLoopingEffectsDoNotCutEachOther) {
     auto mixer = MixerAudio::tryCreate();
     ASSERT_NE(mixer, nullptr);
+    ASSERT_TRUE(asMixer(mixer).waitUntilOpen(10));
     for (unsigned id = 1; id <= 40; ++id) EXPECT_TRUE(mixer->playEffect(id, asset("tone.wav"), true, 1, 0, 1)) << id;
 }
 
-TEST_F(MixerAudioTest, NoDeviceGivesNoBackend) {
+// A device that does not answer holds nothing up: the backend is there at once, plays nothing, and says
+// why in one line; the music still answers as it was asked.
+TEST_F(MixerAudioTest, NoDeviceMeansSilenceNotAWait) {
     setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
     ::testing::internal::CaptureStderr();
-    EXPECT_EQ(MixerAudio::tryCreate(), nullptr);
-    EXPECT_FALSE(::testing::internal::GetCapturedStderr().empty());
+    auto mixer = MixerAudio::tryCreate();
+    ASSERT_NE(mixer, nullptr);
+    EXPECT_FALSE(asMixer(mixer).waitUntilOpen(10));
+    mixer->preloadEffect(asset("tone.wav"));
+    EXPECT_FALSE(mixer->playEffect(1, asset("tone.wav"), false, 1, 0, 1));
+    mixer->playMusic(asset("tone.wav"), true);
+    EXPECT_TRUE(mixer->musicPlaying());
+    mixer->stopMusic();
+    EXPECT_FALSE(mixer->musicPlaying());
+    mixer->stopAllEffects();
+    mixer.reset();
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+}
+
+TEST_F(MixerAudioTest, MusicAskedForWhileTheDeviceOpensStartsOnceItIs) {
+    auto mixer = MixerAudio::tryCreate();
+    ASSERT_NE(mixer, nullptr);
+    mixer->setMusicVolume(0.5f);
+    mixer->playMusic(asset("tone.wav"), true);
+    EXPECT_TRUE(mixer->musicPlaying());
+    ASSERT_TRUE(asMixer(mixer).waitUntilOpen(10));
+    EXPECT_TRUE(mixer->musicPlaying());
+}
+
+// Effects announced in advance are decoded on the backend's thread; a play then only starts them.
+TEST_F(MixerAudioTest, AnnouncedEffectsAreDecodedBeforeTheirFirstPlay) {
+    std::ofstream(base / "assets" / "short.wav", std::ios::binary) << wavBytes(0.2);
+    auto mixer = MixerAudio::tryCreate();
+    ASSERT_NE(mixer, nullptr);
+    MixerAudio& m = asMixer(mixer);
+    ::testing::internal::CaptureStderr();
+    for (const char* f : {"tone.wav", "short.wav", "bg.mp3", "tone.wav"}) mixer->preloadEffect(asset(f));
+    ASSERT_TRUE(m.waitUntilPreloaded(10));
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(m.isDecoded(asset("tone.wav")));
+    EXPECT_TRUE(m.isDecoded(asset("short.wav")));
+    EXPECT_FALSE(m.isDecoded(asset("bg.mp3")));
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << "the undecodable file, once: " << log;
+    EXPECT_TRUE(mixer->playEffect(1, asset("short.wav"), false, 1, 0, 1));
+    EXPECT_FALSE(mixer->playEffect(2, asset("bg.mp3"), false, 1, 0, 1));
+    // One never announced still plays, decoded on the caller's thread.
+    std::ofstream(base / "assets" / "late.wav", std::ios::binary) << wavBytes(0.1);
+    EXPECT_FALSE(m.isDecoded(asset("late.wav")));
+    EXPECT_TRUE(mixer->playEffect(3, asset("late.wav"), false, 1, 0, 1));
+    EXPECT_TRUE(m.isDecoded(asset("late.wav")));
+}
+
+// The recording backend keeps the latest calls and no more than a device's worth of active effects.
+TEST_F(AudioTest, TheRecordingBackendKeepsWhatIsBounded) {
+    headless->setCallLimit(10);
+    const unsigned looped = audio->playEffect("sounds/selection.mp3", true);
+    std::vector<unsigned> ids;
+    for (int i = 0; i < 400; ++i) ids.push_back(audio->playEffect("sounds/selection.mp3"));
+    EXPECT_GE(headless->calls().size(), 10u);
+    EXPECT_LE(headless->calls().size(), 20u);
+    EXPECT_EQ(headless->calls().size() + headless->droppedCalls(), 401u);
+    EXPECT_EQ(headless->calls().back().id, ids.back()) << "the latest calls are the ones kept";
+    EXPECT_TRUE(headless->effectActive(looped)) << "a looping effect plays until stopped";
+    EXPECT_FALSE(headless->effectActive(ids.front()));
+    EXPECT_TRUE(headless->effectActive(ids.back()));
+    size_t active = 0;
+    for (unsigned id : ids) active += headless->effectActive(id);
+    EXPECT_EQ(active, HeadlessAudio::kMaxActiveEffects - 1);
+}
+
+// Announcing effects resolves their names and hands the paths on; nothing is traced or recorded.
+TEST_F(AudioTest, AnnouncedEffectsReachTheBackendByPath) {
+    struct Announced : HeadlessAudio {
+        std::vector<std::string> paths;
+        void preloadEffect(const std::string& fullPath) override { paths.push_back(fullPath); }
+    };
+    auto backend = std::make_unique<Announced>();
+    Announced* seen = backend.get();
+    AudioEngine engine(*files, std::move(backend));
+    engine.preloadEffects({"sounds/selection.mp3", "nosuch.mp3", "bg.mp3"});
+    EXPECT_EQ(seen->paths, (std::vector<std::string>{asset("sounds/selection.mp3"), asset("bg.mp3")}));
+    EXPECT_TRUE(seen->calls().empty());
+    EXPECT_TRUE(traced.empty());
 }
 
 }  // namespace

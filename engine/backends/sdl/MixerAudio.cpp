@@ -1,6 +1,8 @@
 #include "engine/backends/sdl/MixerAudio.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 
 #include <SDL.h>
@@ -14,73 +16,190 @@ namespace {
 constexpr const char* kTag = "MixerAudio";
 constexpr int kFirstChannels = 32;
 constexpr int kMaxChannels = 256;
-bool g_open = false;  // SDL_mixer has one device per process
+std::atomic<bool> g_taken{false};  // SDL_mixer has one device per process
+
+std::chrono::steady_clock::duration span(double seconds) {
+    return std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds));
+}
 }  // namespace
 
 std::unique_ptr<AudioBackend> MixerAudio::tryCreate() {
-    if (g_open) {
+    if (g_taken.exchange(true)) {
         STAGE_LOGW(kTag, "the audio device is already in use");
         return nullptr;
     }
+    return std::unique_ptr<AudioBackend>(new MixerAudio());
+}
+
+MixerAudio::MixerAudio() : thread_([this] { run(); }) {}
+
+MixerAudio::~MixerAudio() {
+    {
+        std::lock_guard lock(mutex_);
+        quitting_ = true;
+    }
+    changed_.notify_all();
+    thread_.join();  // an open still under way finishes first
+    if (device_ == Device::Open) {
+        Mix_HaltChannel(-1);
+        Mix_HaltMusic();
+        for (auto& [path, c] : chunks_) Mix_FreeChunk(c);
+        if (music_) Mix_FreeMusic(music_);
+        Mix_CloseAudio();
+        Mix_Quit();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+    g_taken = false;
+}
+
+bool MixerAudio::openDevice() {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         STAGE_LOGW(kTag, "no audio: %s", SDL_GetError());
-        return nullptr;
+        return false;
     }
     if ((Mix_Init(MIX_INIT_MP3) & MIX_INIT_MP3) == 0) STAGE_LOGW(kTag, "no MP3 decoder: %s", Mix_GetError());
     if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
         STAGE_LOGW(kTag, "cannot open the audio device: %s", Mix_GetError());
         Mix_Quit();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        return nullptr;
+        return false;
     }
-    g_open = true;
-    return std::unique_ptr<AudioBackend>(new MixerAudio());
+    return true;
 }
 
-MixerAudio::MixerAudio() { channelOwner_.assign(static_cast<size_t>(Mix_AllocateChannels(kFirstChannels)), 0); }
-
-MixerAudio::~MixerAudio() {
-    Mix_HaltChannel(-1);
-    Mix_HaltMusic();
-    for (auto& [path, c] : chunks_) Mix_FreeChunk(c);
-    if (music_) Mix_FreeMusic(music_);
-    Mix_CloseAudio();
-    Mix_Quit();
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    g_open = false;
+void MixerAudio::run() {
+    const bool open = openDevice();
+    {
+        std::lock_guard lock(mutex_);
+        if (open) {
+            channelOwner_.assign(static_cast<size_t>(Mix_AllocateChannels(kFirstChannels)), 0);
+            device_ = Device::Open;
+            Mix_VolumeMusic(static_cast<int>(std::lround(musicVolume_ * MIX_MAX_VOLUME)));
+            // The music asked for before the device answered starts now; effects of that time are over.
+            if (musicOn_) startMusicLocked();
+        } else {
+            device_ = Device::Failed;
+            toDecode_.clear();
+            pending_.clear();
+        }
+    }
+    changed_.notify_all();
+    if (!open) return;
+    for (;;) {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return quitting_ || !toDecode_.empty(); });
+        if (quitting_) return;
+        const std::string path = std::move(toDecode_.front());
+        toDecode_.pop_front();
+        lock.unlock();
+        Mix_Chunk* c = decode(path);
+        lock.lock();
+        pending_.erase(path);
+        if (c) chunks_.emplace(path, c);
+        else undecodable_.insert(path);
+        lock.unlock();
+        changed_.notify_all();
+    }
 }
 
-void MixerAudio::playMusic(const std::string& fullPath, bool loop) {
-    if (!music_ || musicPath_ != fullPath) {
+bool MixerAudio::waitUntilOpen(double seconds) {
+    std::unique_lock lock(mutex_);
+    changed_.wait_for(lock, span(seconds), [this] { return device_ != Device::Opening; });
+    return device_ == Device::Open;
+}
+
+bool MixerAudio::waitUntilPreloaded(double seconds) {
+    std::unique_lock lock(mutex_);
+    changed_.wait_for(lock, span(seconds), [this] {
+        return device_ == Device::Failed || (device_ == Device::Open && pending_.empty());
+    });
+    return device_ == Device::Open && pending_.empty();
+}
+
+bool MixerAudio::isDecoded(const std::string& fullPath) const {
+    std::lock_guard lock(mutex_);
+    return chunks_.count(fullPath) != 0;
+}
+
+void MixerAudio::startMusicLocked() {
+    if (!music_ || musicPath_ != musicWanted_) {
         Mix_HaltMusic();
         if (music_) Mix_FreeMusic(music_);
-        music_ = Mix_LoadMUS(fullPath.c_str());
-        musicPath_ = music_ ? fullPath : "";
+        {
+            std::lock_guard decoding(decodeMutex_);
+            music_ = Mix_LoadMUS(musicWanted_.c_str());
+        }
+        musicPath_ = music_ ? musicWanted_ : "";
         if (!music_) {
-            STAGE_LOGW(kTag, "cannot load music %s: %s", fullPath.c_str(), Mix_GetError());
+            STAGE_LOGW(kTag, "cannot load music %s: %s", musicWanted_.c_str(), Mix_GetError());
             return;
         }
     }
-    if (Mix_PlayMusic(music_, loop ? -1 : 1) != 0)
-        STAGE_LOGW(kTag, "cannot play music %s: %s", fullPath.c_str(), Mix_GetError());
+    if (Mix_PlayMusic(music_, musicLoop_ ? -1 : 1) != 0)
+        STAGE_LOGW(kTag, "cannot play music %s: %s", musicWanted_.c_str(), Mix_GetError());
 }
 
-void MixerAudio::stopMusic() { Mix_HaltMusic(); }
+void MixerAudio::playMusic(const std::string& fullPath, bool loop) {
+    std::lock_guard lock(mutex_);
+    musicWanted_ = fullPath;
+    musicLoop_ = loop;
+    musicOn_ = true;
+    if (device_ == Device::Open) startMusicLocked();
+}
 
-bool MixerAudio::musicPlaying() const { return Mix_PlayingMusic() != 0 && Mix_PausedMusic() == 0; }
+void MixerAudio::stopMusic() {
+    std::lock_guard lock(mutex_);
+    musicOn_ = false;
+    if (device_ == Device::Open) Mix_HaltMusic();
+}
 
-void MixerAudio::setMusicVolume(float v) { Mix_VolumeMusic(static_cast<int>(std::lround(v * MIX_MAX_VOLUME))); }
+bool MixerAudio::musicPlaying() const {
+    std::lock_guard lock(mutex_);
+    // Without a device it answers as the recording backend does: playing from the request until stopped.
+    if (device_ != Device::Open) return musicOn_;
+    return Mix_PlayingMusic() != 0 && Mix_PausedMusic() == 0;
+}
 
-Mix_Chunk* MixerAudio::chunk(const std::string& path) {
-    const auto it = chunks_.find(path);
-    if (it != chunks_.end()) return it->second;
+void MixerAudio::setMusicVolume(float v) {
+    std::lock_guard lock(mutex_);
+    musicVolume_ = v;
+    if (device_ == Device::Open) Mix_VolumeMusic(static_cast<int>(std::lround(v * MIX_MAX_VOLUME)));
+}
+
+Mix_Chunk* MixerAudio::decode(const std::string& path) {
+    std::lock_guard decoding(decodeMutex_);
     Mix_Chunk* c = Mix_LoadWAV(path.c_str());
-    if (!c) {
-        STAGE_LOGW(kTag, "cannot load effect %s: %s", path.c_str(), Mix_GetError());
-        return nullptr;  // not cached: a file fixed later loads on the next play
-    }
-    chunks_.emplace(path, c);
+    if (!c) STAGE_LOGW(kTag, "cannot load effect %s: %s", path.c_str(), Mix_GetError());
     return c;
+}
+
+void MixerAudio::preloadEffect(const std::string& fullPath) {
+    {
+        std::lock_guard lock(mutex_);
+        if (device_ == Device::Failed || fullPath.empty() || chunks_.count(fullPath) || pending_.count(fullPath) ||
+            undecodable_.count(fullPath))
+            return;
+        pending_.insert(fullPath);
+        toDecode_.push_back(fullPath);
+    }
+    changed_.notify_all();
+}
+
+Mix_Chunk* MixerAudio::chunkLocked(std::unique_lock<std::mutex>& lock, const std::string& path) {
+    if (auto it = chunks_.find(path); it != chunks_.end()) return it->second;
+    // Asked for in advance and not ready yet: it is being decoded now or next, so wait for it.
+    changed_.wait(lock, [&] { return !pending_.count(path); });
+    if (auto it = chunks_.find(path); it != chunks_.end()) return it->second;
+    // Failed in advance (already logged); a file fixed later loads on the next play.
+    if (undecodable_.erase(path)) return nullptr;
+    // Never announced: decoded here, on the caller's thread.
+    lock.unlock();
+    Mix_Chunk* c = decode(path);
+    lock.lock();
+    if (!c) return nullptr;
+    auto [it, fresh] = chunks_.emplace(path, c);
+    if (!fresh) Mix_FreeChunk(c);
+    return it->second;
 }
 
 int MixerAudio::freeChannel() {
@@ -95,7 +214,9 @@ int MixerAudio::freeChannel() {
 bool MixerAudio::playEffect(unsigned id, const std::string& fullPath, bool loop, float /*pitch*/, float pan,
                             float gain) {
     // SDL_mixer has no pitch control; effects play at their recorded pitch.
-    Mix_Chunk* c = chunk(fullPath);
+    std::unique_lock lock(mutex_);
+    if (device_ != Device::Open) return false;  // nothing plays until the device is open
+    Mix_Chunk* c = chunkLocked(lock, fullPath);
     if (!c) return false;
     const int ch = freeChannel();
     if (ch < 0) {
@@ -122,14 +243,17 @@ int MixerAudio::channelOf(unsigned id) const {
 }
 
 void MixerAudio::pauseEffect(unsigned id) {
+    std::lock_guard lock(mutex_);
     if (const int ch = channelOf(id); ch >= 0) Mix_Pause(ch);
 }
 
 void MixerAudio::resumeEffect(unsigned id) {
+    std::lock_guard lock(mutex_);
     if (const int ch = channelOf(id); ch >= 0) Mix_Resume(ch);
 }
 
 void MixerAudio::stopEffect(unsigned id) {
+    std::lock_guard lock(mutex_);
     if (const int ch = channelOf(id); ch >= 0) {
         Mix_HaltChannel(ch);
         channelOwner_[static_cast<size_t>(ch)] = 0;
@@ -137,6 +261,8 @@ void MixerAudio::stopEffect(unsigned id) {
 }
 
 void MixerAudio::stopAllEffects() {
+    std::lock_guard lock(mutex_);
+    if (device_ != Device::Open) return;
     Mix_HaltChannel(-1);
     std::fill(channelOwner_.begin(), channelOwner_.end(), 0);
 }
