@@ -7,6 +7,7 @@
 #include "engine/scene/Menu.h"
 #include "engine/scene/Scene.h"
 #include "engine/services/AudioEngine.h"
+#include "game/assets/RequiredAssets.h"
 #include "game/common/Keys.h"
 
 namespace cake {
@@ -16,9 +17,24 @@ using namespace stage;
 namespace {
 AudioEngine& audio() { return Engine::get().audio(); }
 constexpr double kSceneFade = 0.5;
+
+// Every effect the game plays (they all live under "sounds/"; the music does not).
+const std::vector<std::string>& effectFiles() {
+    static const std::vector<std::string> files = [] {
+        std::vector<std::string> out;
+        for (const RequiredAsset& a : requiredAssets())
+            if (a.file.starts_with("sounds/")) out.push_back(a.file);
+        return out;
+    }();
+    return files;
+}
 }  // namespace
 
-Music::Music() : soundOn_(read(keys::soundState)) { audio().setBackgroundMusicVolume(soundOn_ ? 1.0f : 0.0f); }
+Music::Music() : soundOn_(read(keys::soundState)) {
+    audio().setBackgroundMusicVolume(soundOn_ ? 1.0f : 0.0f);
+    // A scene is being set up: its effects are decoded now, off the frame, so that no play decodes.
+    audio().preloadEffects(effectFiles());
+}
 
 void Music::playbackGroundMusic(const std::string& file) {
     STAGE_LOGD("Music", "sound is on?? %d", soundOn_ ? 1 : 0);
