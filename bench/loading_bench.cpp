@@ -1,4 +1,5 @@
-// The loading screen: building it, and one frame of it (actions, timeline, particles; no drawing).
+// One frame of the loading screen: actions, timeline, particles; no drawing. (Its build is measured with
+// the other scenes' in scene_build_bench.cpp.)
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -12,28 +13,6 @@
 #include "game/screens/Splash.h"
 
 namespace {
-
-void BM_BuildLoadingScene(benchmark::State& state) {
-    startBenchEngine();
-    for (auto _ : state) {
-        auto scene = cake::Splash::createScene();
-        benchmark::DoNotOptimize(scene.get());
-    }
-    stage::Engine::shutdown();
-}
-BENCHMARK(BM_BuildLoadingScene)->Unit(benchmark::kMicrosecond);
-
-// Cold: the scene-file cache emptied each time, as on the first start.
-void BM_BuildLoadingSceneCold(benchmark::State& state) {
-    startBenchEngine();
-    for (auto _ : state) {
-        stage::SceneReader::clearCache();
-        auto scene = cake::Splash::createScene();
-        benchmark::DoNotOptimize(scene.get());
-    }
-    stage::Engine::shutdown();
-}
-BENCHMARK(BM_BuildLoadingSceneCold)->Unit(benchmark::kMicrosecond);
 
 void BM_LoadingSceneFrame(benchmark::State& state) {
     startBenchEngine();
