@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -143,6 +144,27 @@ TEST_F(RunnerTest, MonkeyFindsNoCrashOrBrokenInvariant) {
         EXPECT_EQ(r.status, 0) << "seed " << seed << ": " << r.out;
         EXPECT_NE(r.out.find("no crash"), std::string::npos) << r.out;
     }
+}
+
+TEST_F(RunnerTest, MonkeyPlaysEveryActivityToItsEndAndSaysWhatItReached) {
+    Result r = run("monkey --events 1200 --seed 1");
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("reached 8 scenes"), std::string::npos) << r.out;
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(r.out, m, std::regex("([0-9]+) of the pack's ([0-9]+) animations"))) << r.out;
+    EXPECT_GT(std::stoi(m[1]), 0);
+    EXPECT_LE(std::stoi(m[1]), std::stoi(m[2]));
+    EXPECT_NE(r.out.find("4 of 4 activities played to their end"), std::string::npos) << r.out;
+}
+
+TEST_F(RunnerTest, MonkeyPlaysTheSameSessionForTheSameSeed) {
+    std::string a = files_.path() + "/a.jsonl", b = files_.path() + "/b.jsonl";
+    ASSERT_EQ(run("monkey --events 400 --seed 4 --trace " + a).status, 0);
+    ASSERT_EQ(run("monkey --events 400 --seed 4 --trace " + b).status, 0);
+    std::ifstream ia(a), ib(b);
+    std::string ta((std::istreambuf_iterator<char>(ia)), {}), tb((std::istreambuf_iterator<char>(ib)), {});
+    EXPECT_GT(ta.size(), 1000u);
+    EXPECT_TRUE(ta == tb) << "the traces of two runs with seed 4 differ";
 }
 
 TEST_F(RunnerTest, DemoPlaysEveryActivityToItsEnd) {
