@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <string_view>
+#include <system_error>
 #include <thread>
 
 #include "engine/base/Log.h"
@@ -48,8 +49,21 @@ public:
     void post(std::function<void()> job) {
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            jobs_.push_back(std::move(job));
-            if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
+            if (!thread_.joinable()) {
+                try {
+                    thread_ = std::thread([this] { run(); });
+                } catch (const std::system_error&) {
+                    thread_ = std::thread();
+                }
+            }
+            if (thread_.joinable()) {
+                jobs_.push_back(std::move(job));
+                job = nullptr;
+            }
+        }
+        if (job) {
+            job();  // no thread to be had: the picture is written here, its result still comes at a boundary
+            return;
         }
         wake_.notify_one();
     }

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <mutex>
 #include <string_view>
+#include <system_error>
 #include <thread>
 
 #include <pugixml.hpp>
@@ -284,12 +285,19 @@ public:
     }
 
     void submit(uint64_t version, std::string data) {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            queued_ = Snapshot{version, std::move(data)};
-            handed_ = version;
-            if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
+        std::unique_lock<std::mutex> lock(mutex_);
+        queued_ = Snapshot{version, std::move(data)};
+        handed_ = version;
+        if (!thread_.joinable()) {
+            try {
+                thread_ = std::thread([this] { run(); });
+            } catch (const std::system_error&) {
+                // No thread to be had (the process is out of them): write on the caller's thread instead.
+                writeQueued(lock);
+                return;
+            }
         }
+        lock.unlock();
         wake_.notify_one();
     }
 
@@ -311,25 +319,31 @@ private:
         for (;;) {
             wake_.wait(lock, [&] { return stop_ || queued_; });
             if (!queued_) return;  // stopping, and nothing left to write
-            Snapshot snap = std::move(*queued_);
-            queued_.reset();
-            busy_ = true;
-            lock.unlock();
-            std::string error;
-            const bool ok = replaceFileAtomically(path_, snap.data, 0660, true, error);  // the host's mode for its files
-            lock.lock();
-            busy_ = false;
-            failed_ = !ok;
-            if (ok) {
-                written_ = snap.version;
-                failureLogged_ = false;
-            } else if (!failureLogged_) {
-                // One line per run of failures: a full disk would otherwise log every frame.
-                STAGE_LOGE(kTag, "cannot write %s: %s", path_.c_str(), error.c_str());
-                failureLogged_ = true;
-            }
-            if (!queued_) idle_.notify_all();
+            writeQueued(lock);
         }
+    }
+
+    // Writes the queued snapshot with the lock released meanwhile; called with the lock held.
+    void writeQueued(std::unique_lock<std::mutex>& lock) {
+        Snapshot snap = std::move(*queued_);
+        queued_.reset();
+        busy_ = true;
+        lock.unlock();
+        std::string error;
+        // 0660: the mode the host gives its own preference files.
+        const bool ok = replaceFileAtomically(path_, snap.data, 0660, true, error);
+        lock.lock();
+        busy_ = false;
+        failed_ = !ok;
+        if (ok) {
+            written_ = snap.version;
+            failureLogged_ = false;
+        } else if (!failureLogged_) {
+            // One line per run of failures: a full disk would otherwise log every frame.
+            STAGE_LOGE(kTag, "cannot write %s: %s", path_.c_str(), error.c_str());
+            failureLogged_ = true;
+        }
+        if (!queued_) idle_.notify_all();
     }
 
     const std::string path_;
