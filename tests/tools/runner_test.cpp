@@ -7,8 +7,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -138,10 +140,14 @@ TEST_F(RunnerTest, CheckAssetsPassesOnTheBundledPackAndNamesWhatIsMissing) {
 }
 
 TEST_F(RunnerTest, MonkeyFindsNoCrashOrBrokenInvariant) {
-    // Long enough to reach every scene of the game through random taps and drags.
-    for (const char* seed : {"1", "5", "7", "42"}) {
-        Result r = run(std::string("monkey --events 1500 --seed ") + seed);
-        EXPECT_EQ(r.status, 0) << "seed " << seed << ": " << r.out;
+    // Long enough to reach every scene of the game; the seeds run side by side.
+    std::vector<std::future<Result>> runs;
+    for (const char* seed : {"1", "5", "7", "42"})
+        runs.push_back(std::async(std::launch::async,
+                                  [seed] { return run(std::string("monkey --events 1500 --seed ") + seed); }));
+    for (auto& f : runs) {
+        Result r = f.get();
+        EXPECT_EQ(r.status, 0) << r.out;
         EXPECT_NE(r.out.find("no crash"), std::string::npos) << r.out;
     }
 }
