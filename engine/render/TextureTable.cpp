@@ -19,6 +19,7 @@ SDL_Texture* TextureTable::get(const std::shared_ptr<Texture>& image) {
         entries_.erase(it);
     }
     SDL_Texture* tex = SDL_CreateTextureFromSurface(renderer_, image->surface());
+    ++made_;
     if (!tex) STAGE_LOGW("RENDER", "cannot make a texture of %s: %s", image->path().c_str(), SDL_GetError());
     else {
         SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);

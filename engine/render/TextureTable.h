@@ -26,6 +26,8 @@ public:
     void prune();
     void clear();
     size_t size() const { return entries_.size(); }
+    // SDL textures made so far (a renderer counts its uploads per frame from it).
+    size_t made() const { return made_; }
 
 private:
     struct Entry {
@@ -34,6 +36,7 @@ private:
     };
     SDL_Renderer* renderer_;
     std::unordered_map<const Texture*, Entry> entries_;
+    size_t made_ = 0;
 };
 
 }  // namespace stage

@@ -1,0 +1,185 @@
+// The GPU renderer on Mesa's headless GLES 2 (llvmpipe): the context check, the atlas's life cycle, uploads
+// and draw calls. Pictures of the game's scenes are compared with the software renderer in tests/game.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "engine/core/Director.h"
+#include "engine/core/Engine.h"
+#include "engine/core/TextureCache.h"
+#include "engine/render/Offscreen.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/SurfaceRenderer.h"
+#include "engine/render/gles/GlesContext.h"
+#include "engine/render/gles/GlesRenderer.h"
+#include "engine/scene/ParticleSystem.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/Sprite.h"
+#include "tests/support/EglPbuffer.h"
+#include "tests/support/EngineFixture.h"
+#include "tests/support/TempAssets.h"
+
+using namespace stage;
+
+namespace {
+
+constexpr Color kRed{255, 0, 0, 255}, kBlue{0, 0, 255, 255}, kBlack{0, 0, 0, 255};
+
+bool near(Color a, Color b, int tol = 3) {
+    return std::abs(a.r - b.r) <= tol && std::abs(a.g - b.g) <= tol && std::abs(a.b - b.b) <= tol;
+}
+
+class GlesRendererTest : public testing_support::EngineFixture {
+protected:
+    void SetUp() override {
+        startEngine(assets_.path(), 480, 320);
+        ASSERT_TRUE(gl_.valid()) << gl_.error();
+        gl_.makeCurrent();
+    }
+    void TearDown() override {
+        gpu_.reset();  // with its context still current
+        EngineFixture::TearDown();
+    }
+
+    void image(const std::string& name, int w, int h, Color c) const {
+        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+        SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, c.r, c.g, c.b, c.a));
+        auto path = std::filesystem::path(assets_.path()) / name;
+        ASSERT_EQ(IMG_SavePNG(s, path.c_str()), 0) << IMG_GetError();
+        SDL_FreeSurface(s);
+    }
+    Scene* show(std::vector<std::shared_ptr<Node>> nodes) {
+        Director& d = Engine::get().director();
+        if (!d.runningScene()) d.runWithScene(Scene::create());
+        Scene* scene = d.runningScene();
+        scene->removeAllChildren();
+        for (auto& n : nodes) scene->addChild(n);
+        return scene;
+    }
+    static std::shared_ptr<Sprite> sprite(const std::string& name, Vec2 at) {
+        auto s = Sprite::create(name);
+        s->setPosition(at);
+        return s;
+    }
+    GlesRenderer& gpu() {
+        if (!gpu_) gpu_ = std::make_unique<GlesRenderer>(480, 320);
+        return *gpu_;
+    }
+    Color pixelAt(float x, float y) {
+        EXPECT_TRUE(gpu().renderFrame());
+        Vec2 v = Engine::get().director().convertToUI({x, y});
+        return gpu().readPixels().at(int(v.x), int(v.y));
+    }
+
+    testing_support::TempAssets assets_;
+    testing_support::EglPbuffer gl_{480, 320};
+    std::unique_ptr<GlesRenderer> gpu_;
+};
+
+// A host that made no context current gets software frames; with one current, the GPU draws.
+TEST_F(GlesRendererTest, TheContextCheckChoosesTheRenderer) {
+    image("red.png", 40, 40, kRed);
+    show({sprite("red.png", {480, 320})});  // the middle of the 480 x 320 surface
+
+    gl_.release();
+    EXPECT_FALSE(glesContextCurrent());
+    EXPECT_FALSE(GlesRenderer(480, 320).valid());
+    SurfaceRenderer surface;
+    surface.surfaceChanged(480, 320);
+    EXPECT_FALSE(surface.usesGpu());
+    ASSERT_TRUE(surface.draw());
+    EXPECT_STREQ(surface.current()->name(), "software");
+    std::vector<uint32_t> argb(480 * 320);
+    ASSERT_TRUE(surface.readARGB(argb.data(), argb.size()));
+    EXPECT_EQ(argb[160 * 480 + 240], 0xFFFF0000u);
+
+    gl_.makeCurrent();
+    EXPECT_TRUE(glesContextCurrent());
+    surface.surfaceChanged(480, 320);
+    ASSERT_TRUE(surface.usesGpu());
+    ASSERT_TRUE(surface.draw());
+    EXPECT_STREQ(surface.current()->name(), "gles2");
+    std::fill(argb.begin(), argb.end(), 0);
+    ASSERT_TRUE(surface.readARGB(argb.data(), argb.size()));
+    EXPECT_EQ(argb[160 * 480 + 240], 0xFFFF0000u);  // the middle, read from the top
+    EXPECT_EQ(argb[5 * 480 + 5], 0xFF000000u);
+    EXPECT_FALSE(surface.readARGB(argb.data(), argb.size() - 1));  // too small an array
+
+    // The context goes away before the next surface: back to software, nothing drawn through a dead context.
+    gl_.release();
+    surface.surfaceChanged(480, 320);
+    EXPECT_FALSE(surface.usesGpu());
+    EXPECT_TRUE(surface.draw());
+}
+
+// The same picture released and replaced must never be drawn from its old place in the atlas.
+TEST_F(GlesRendererTest, ReleasedImagesGiveBackTheirPlaceAndAreNeverDrawnStale) {
+    image("pic.png", 20, 20, kRed);
+    Scene* scene = show({sprite("pic.png", {100, 100})});
+    EXPECT_TRUE(near(pixelAt(100, 100), kRed));
+    EXPECT_EQ(gpu().cachedTextures(), 1u);
+    for (int i = 0; i < 4; ++i) {  // several tries, so that a freed address has a chance to be reused
+        scene->removeAllChildren();
+        Engine::get().textures().removeUnusedTextures();
+        image("pic.png", 20, 20, i % 2 ? kRed : kBlue);
+        scene->addChild(sprite("pic.png", {100, 100}));
+        EXPECT_TRUE(near(pixelAt(100, 100), i % 2 ? kRed : kBlue)) << i;
+        EXPECT_EQ(gpu().cachedTextures(), 1u) << i;
+    }
+    scene->removeAllChildren();
+    Engine::get().textures().removeUnusedTextures();
+    EXPECT_TRUE(near(pixelAt(100, 100), kBlack));
+    EXPECT_EQ(gpu().cachedTextures(), 0u);
+    EXPECT_EQ(gpu().atlasPages(), 1);  // the emptied page stays for the next pictures
+}
+
+// Pictures go up once; a steady frame uploads nothing; sprites of many images are one draw.
+TEST_F(GlesRendererTest, UploadsOnceAndBatchesAcrossImages) {
+    std::vector<std::shared_ptr<Node>> nodes;
+    for (int i = 0; i < 12; ++i) {
+        std::string name = "s" + std::to_string(i) + ".png";
+        image(name, 16 + i, 16, i % 2 ? kRed : kBlue);
+        nodes.push_back(sprite(name, {40.0f + 30 * i, 100}));
+    }
+    show(nodes);
+    ASSERT_TRUE(gpu().renderFrame());
+    EXPECT_EQ(gpu().lastFrame().textureUploads, 14);  // the page, the white texel and twelve images
+    EXPECT_EQ(gpu().lastFrame().drawCalls, 1);
+    EXPECT_EQ(gpu().lastFrame().quads, 12);
+    ASSERT_TRUE(gpu().renderFrame());
+    EXPECT_EQ(gpu().lastFrame().textureUploads, 0);
+    Image img = gpu().readPixels();
+    for (int i = 0; i < 12; ++i) {
+        Vec2 v = Engine::get().director().convertToUI({40.0f + 30 * i, 100});
+        EXPECT_TRUE(near(img.at(int(v.x), int(v.y)), i % 2 ? kRed : kBlue)) << i;
+    }
+}
+
+// A scene fading in has its pictures uploaded in the frame the fade starts, not when it first shows.
+TEST_F(GlesRendererTest, AnIncomingSceneUploadsWhenItArrives) {
+    image("red.png", 20, 20, kRed);
+    image("blue.png", 20, 20, kBlue);
+    show({sprite("red.png", {100, 100})});
+    ASSERT_TRUE(gpu().renderFrame());
+    auto next = Scene::create();
+    next->addChild(sprite("blue.png", {100, 100}));
+    Engine::get().director().replaceScene(next, 0.5);
+    frames(1);
+    ASSERT_TRUE(gpu().renderFrame());
+    EXPECT_EQ(gpu().lastFrame().textureUploads, 1);
+    std::vector<int> later;
+    while (Engine::get().director().inTransition()) {
+        frames(1);
+        ASSERT_TRUE(gpu().renderFrame());
+        later.push_back(gpu().lastFrame().textureUploads);
+    }
+    EXPECT_EQ(later, std::vector<int>(later.size(), 0));
+    EXPECT_TRUE(near(pixelAt(100, 100), kBlue));
+}
+
+}  // namespace
