@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -167,6 +168,68 @@ void appendChunk(std::vector<unsigned char>& out, const char type[4], const unsi
     appendBE32(out, static_cast<uint32_t>(crc));
 }
 
+// One piece of a zlib stream: raw deflate of raw[begin, end), primed with the 32 KiB before it so that the
+// cut costs almost nothing in size, ended on a byte boundary (or the stream's end for the last piece).
+bool deflatePiece(const std::vector<unsigned char>& raw, size_t begin, size_t end, bool last,
+                  std::vector<unsigned char>& out) {
+    z_stream z{};
+    if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return false;
+    constexpr size_t kWindow = 32768;
+    const size_t dictFrom = begin > kWindow ? begin - kWindow : 0;
+    bool ok = begin == dictFrom ||
+              deflateSetDictionary(&z, raw.data() + dictFrom, static_cast<uInt>(begin - dictFrom)) == Z_OK;
+    out.resize(deflateBound(&z, static_cast<uLong>(end - begin)) + 16);
+    z.next_in = const_cast<unsigned char*>(raw.data() + begin);  // zlib's API is not const
+    z.avail_in = static_cast<uInt>(end - begin);
+    z.next_out = out.data();
+    z.avail_out = static_cast<uInt>(out.size());
+    const int status = ok ? deflate(&z, last ? Z_FINISH : Z_SYNC_FLUSH) : Z_STREAM_ERROR;
+    ok = ok && (last ? status == Z_STREAM_END : status == Z_OK) && z.avail_in == 0;
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return ok;
+}
+
+// The zlib stream of the filtered rows. A picture of the screen is cut into pieces compressed on several
+// threads at once: compression is nearly all of a photo's cost, and the frame that waits for it (headless)
+// or the player who waits for the buttons to come back (a window) should not wait long.
+std::vector<unsigned char> compress(const std::vector<unsigned char>& raw) {
+    constexpr size_t kMinPiece = 256 * 1024;
+    const size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const size_t pieces = std::clamp<size_t>(raw.size() / kMinPiece, 1, std::min<size_t>(cores, 8));
+    std::vector<std::vector<unsigned char>> parts(pieces);
+    std::vector<uLong> checks(pieces);
+    std::vector<char> ok(pieces, 0);
+    auto work = [&](size_t i) {
+        const size_t begin = raw.size() * i / pieces, end = raw.size() * (i + 1) / pieces;
+        ok[i] = deflatePiece(raw, begin, end, i + 1 == pieces, parts[i]);
+        checks[i] = adler32(adler32(0, nullptr, 0), raw.data() + begin, static_cast<uInt>(end - begin));
+    };
+    std::vector<std::thread> helpers;
+    for (size_t i = 1; i < pieces; ++i) {
+        try {
+            helpers.emplace_back(work, i);
+        } catch (const std::system_error&) {
+            work(i);  // no thread to be had: this one does it
+        }
+    }
+    work(0);
+    for (std::thread& t : helpers) t.join();
+    if (std::find(ok.begin(), ok.end(), 0) != ok.end()) return {};
+
+    std::vector<unsigned char> out = {0x78, 0x9C};  // zlib header: deflate, 32 KiB window, default level
+    uLong check = checks[0];
+    for (size_t i = 0; i < pieces; ++i) {
+        out.insert(out.end(), parts[i].begin(), parts[i].end());
+        if (i > 0) {
+            const size_t len = raw.size() * (i + 1) / pieces - raw.size() * i / pieces;
+            check = adler32_combine(check, checks[i], static_cast<z_off_t>(len));
+        }
+    }
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<unsigned char>(check >> shift));
+    return out;
+}
+
 }  // namespace
 
 std::vector<unsigned char> encodePNG(const Image& image) {
@@ -181,17 +244,8 @@ std::vector<unsigned char> encodePNG(const Image& image) {
         row[0] = 0;
         std::copy(pixels + size_t(y) * rowBytes, pixels + size_t(y + 1) * rowBytes, row + 1);
     }
-    z_stream z{};
-    if (deflateInit(&z, Z_DEFAULT_COMPRESSION) != Z_OK) return {};
-    std::vector<unsigned char> idat(deflateBound(&z, static_cast<uLong>(raw.size())));
-    z.next_in = raw.data();
-    z.avail_in = static_cast<uInt>(raw.size());
-    z.next_out = idat.data();
-    z.avail_out = static_cast<uInt>(idat.size());
-    const int status = deflate(&z, Z_FINISH);
-    idat.resize(z.total_out);
-    deflateEnd(&z);
-    if (status != Z_STREAM_END) return {};
+    const std::vector<unsigned char> idat = compress(raw);
+    if (idat.empty()) return {};
 
     std::vector<unsigned char> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     std::vector<unsigned char> header;
