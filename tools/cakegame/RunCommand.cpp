@@ -5,7 +5,7 @@
 
 #include "engine/core/Process.h"
 #include "engine/platform/Platform.h"
-#include "game/assets/AssetCheck.h"
+#include "tools/assetcheck/AssetCheck.h"
 #include "tools/cakegame/Commands.h"
 #include "tools/cakegame/Host.h"
 #include "tools/cakegame/Script.h"

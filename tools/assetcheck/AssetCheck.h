@@ -14,10 +14,12 @@ struct MissingAsset {
     bool malformed = false; // the file exists but cannot be read as what it should be
 };
 
-// Checks every entry of requiredAssets() below `dir`, resolving names as the game does (each search
-// path, then the root): missing files, missing nodes and animations of scene files, malformed scene
-// and particle files, images and particle files that scene files name, particle textures, and nodes
-// that a timeline's tracks animate. Empty when nothing is missing. Never throws.
+// Checks every entry of requiredAssets() below `dir` with the engine's own file resolution and readers, so
+// that it reports exactly what the game would not find or could not use: missing files, nodes and
+// animations of scene files (an animation the reader drops, such as one whose frames run backwards, counts
+// as missing), scene, particle and image files the readers refuse, images and particle files that scene
+// files name, particle textures, and nodes that a timeline's tracks animate. Empty when nothing is missing.
+// Writes nothing and never throws.
 std::vector<MissingAsset> checkAssets(const std::string& dir);
 
 // One line per entry, grouped by file in the order they were found, e.g.

@@ -6,8 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "game/assets/AssetCheck.h"
+#include <nlohmann/json.hpp>
+
+#include "engine/render/Image.h"
 #include "game/assets/RequiredAssets.h"
+#include "tests/tools/RunCakegame.h"
+#include "tools/assetcheck/AssetCheck.h"
 
 namespace fs = std::filesystem;
 using cake::MissingAsset;
@@ -87,9 +91,7 @@ TEST_F(AssetFolder, MalformedSceneFilesAreReportedAsSuch) {
         "{\"root\": {\"name\": \"exitMenu\"",               // cut short
         "[1, 2, 3]",                                         // not an object
         "{\"root\": 3}",                                     // no root object
-        "{\"root\": {\"children\": {\"text\": 1}}}",          // children not an array
         "{\"root\": {\"children\": [7]}}",                    // a child that is not a node
-        "{\"root\": {}, \"timeline\": {\"animations\": 5}}",  // animations not a list
         "",                                                  // empty file
     };
     for (const auto& text : cases) {
@@ -99,6 +101,36 @@ TEST_F(AssetFolder, MalformedSceneFilesAreReportedAsSuch) {
         EXPECT_TRUE(entries[0].malformed) << text;
         EXPECT_FALSE(entries[0].detail.empty()) << text;
         EXPECT_NE(cake::formatMissingAssets(entries).find("exitMenu.csb: malformed"), std::string::npos);
+    }
+}
+
+// Shapes the game's reader passes over are not malformed: the game then lacks what they would have held.
+TEST_F(AssetFolder, WhatTheReaderDropsIsMissing) {
+    struct Case {
+        const char* text;
+        std::vector<std::string> nodes, animations;
+    } cases[] = {
+        {R"({"root": {"children": {"text": 1}}, "timeline": {"animations": [{"name": "exitIn", "start": 0, "end": 15},
+           {"name": "exitOut", "start": 20, "end": 32}]}})",
+         {"text", "text/yes", "text/no"}, {}},
+        {R"({"root": {"children": [{"name": "text", "children": [{"name": "yes"}, {"name": "no"}]}]},
+           "timeline": {"animations": 5}})",
+         {}, {"exitIn", "exitOut"}},
+        // frames running backwards: the reader drops the animation, so the game never plays it
+        {R"({"root": {"children": [{"name": "text", "children": [{"name": "yes"}, {"name": "no"}]}]},
+           "timeline": {"animations": [{"name": "exitIn", "start": 15, "end": 0}, {"name": "exitOut", "start": 20, "end": 32}]}})",
+         {}, {"exitIn"}},
+    };
+    for (const auto& c : cases) {
+        write("scenes/exitMenu.csb", c.text);
+        std::vector<std::string> nodes, animations;
+        for (const auto& m : entriesFor("exitMenu.csb")) {
+            EXPECT_FALSE(m.malformed) << c.text;
+            if (!m.node.empty()) nodes.push_back(m.node);
+            if (!m.animation.empty()) animations.push_back(m.animation);
+        }
+        EXPECT_EQ(nodes, c.nodes) << c.text;
+        EXPECT_EQ(animations, c.animations) << c.text;
     }
 }
 
@@ -114,6 +146,10 @@ TEST_F(AssetFolder, NamesResolveThroughTheSearchPathsThenTheRoot) {
     EXPECT_TRUE(namesFile(missing, "capture.png"));
     EXPECT_FALSE(namesFile(missing, "sounds/drag.mp3"));
     EXPECT_FALSE(namesFile(missing, "sounds/Exp/0.mp3"));
+    // found, but the game cannot show it
+    auto home = std::find_if(missing.begin(), missing.end(), [](const MissingAsset& m) { return m.file == "home.png"; });
+    ASSERT_NE(home, missing.end());
+    EXPECT_TRUE(home->malformed);
 }
 
 TEST_F(AssetFolder, FilesNamedInsideOtherFilesAreChecked) {
@@ -138,7 +174,10 @@ TEST_F(AssetFolder, FilesNamedInsideOtherFilesAreChecked) {
     EXPECT_TRUE(entriesFor("loadingSc.csb").empty());
 
     // the texture beside its definition is found
-    write("promotion/Adloading/spark.png", "png");
+    stage::Image spark;
+    spark.width = spark.height = 2;
+    spark.pixels.assign(4, stage::Color{255, 255, 255, 255});
+    ASSERT_TRUE(stage::writePNG(spark, (dir_ / "promotion/Adloading/spark.png").string()));
     EXPECT_EQ(entriesFor("spark.png").size(), 0u);
 
     write("promotion/Adloading/title.plist", "<plist><dict><key>speed</key>");
@@ -163,6 +202,29 @@ TEST_F(AssetFolder, TracksMustFindTheirNodesBelowTheNodeTheyRunOn) {
     ASSERT_EQ(girl.size(), 1u) << cake::formatMissingAssets(girl);
     EXPECT_EQ(girl[0].node, "armR");  // the girl file has it, but the menu's "Girl" does not
     EXPECT_NE(girl[0].detail.find("MainMenu.csb:Girl"), std::string::npos);
+}
+
+// The runner on a copy of the bundled pack whose panel animation runs backwards: the game never plays it.
+TEST_F(AssetFolder, RunnerReportsTheReversedAnimationOfACopiedPack) {
+    fs::copy(CAKE_ASSET_DIR, dir_ / "pack", fs::copy_options::recursive);
+    const fs::path panel = dir_ / "pack/scenes/exitMenu.csb";
+    std::ifstream in(panel);
+    auto doc = nlohmann::json::parse(in);
+    in.close();
+    bool reversed = false;
+    for (auto& a : doc["timeline"]["animations"]) {
+        if (a["name"] != "exitIn") continue;
+        std::swap(a["start"], a["end"]);
+        reversed = a["start"] > a["end"];
+    }
+    ASSERT_TRUE(reversed) << "the bundled panel has no exitIn to reverse";
+    std::ofstream(panel, std::ios::trunc) << doc.dump();
+
+    cakegame_run::Options stdoutOnly;
+    stdoutOnly.keepStderr = false;
+    auto r = cakegame_run::run("check-assets " + (dir_ / "pack").string(), stdoutOnly);
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_EQ(r.out, "exitMenu.csb: missing animation \"exitIn\"\n");
 }
 
 TEST(AssetCheckFormat, OneLineEachGroupedByFile) {
