@@ -7,18 +7,14 @@
 #include "engine/core/FileUtils.h"
 #include "engine/services/Downloader.h"
 #include "engine/services/HttpClient.h"
-#include "engine/services/SettingsStore.h"
 #include "game/common/BuildSettings.h"
+#include "game/common/Keys.h"
 
 namespace cake {
 
 namespace {
 
 constexpr const char* kTag = "Promotion";
-constexpr const char* kBigBannerGuard = "downloadBigBanner";
-constexpr const char* kMoreAppsGuard = "downloadmoreapps";
-constexpr const char* kBigBannerResponse = "rulesloadBiggerBannerResponce";
-constexpr const char* kMoreAppsResponse = "rulesloadMoreAppResponce";
 constexpr int kBigBannerFiles = 2;
 constexpr int kMoreAppsFiles = 11;
 constexpr int kConnectTimeout = 4;  // seconds
@@ -36,8 +32,6 @@ size_t keepable(const std::vector<std::string>& values, size_t cap) {
     while (n < values.size() && n < cap && values[n].size() <= kMaxValueBytes) ++n;
     return n;
 }
-
-stage::SettingsStore& store() { return stage::Engine::get().store(); }
 
 std::string indexed(const std::string& prefix, size_t i, const std::string& suffix = "") {
     return prefix + std::to_string(i) + suffix;
@@ -71,20 +65,20 @@ void Promotion::reset() {
 }
 
 void Promotion::callForLinks() {
-    request(kBigBannerGuard, buildSettings().bigBannerMetaUrl, &Promotion::onHttpRequestCompletedBigBanner);
+    request(keys::downloadBigBanner, buildSettings().bigBannerMetaUrl, &Promotion::onHttpRequestCompletedBigBanner);
 }
 
 void Promotion::callforMoreApps() {
-    request(kMoreAppsGuard, buildSettings().moreAppsMetaUrl, &Promotion::onHttpRequestCompletedMoreApps);
+    request(keys::downloadmoreapps, buildSettings().moreAppsMetaUrl, &Promotion::onHttpRequestCompletedMoreApps);
 }
 
-void Promotion::request(const char* guardKey, const std::string& url, Handler handler) {
+void Promotion::request(const BoolKey& guard, const std::string& url, Handler handler) {
     if (!stage::Engine::running()) {
-        STAGE_LOGE(kTag, "no engine: request for %s skipped", guardKey);
+        STAGE_LOGE(kTag, "no engine: request for %s skipped", guard.name);
         return;
     }
-    if (store().getBool(guardKey, false)) {
-        STAGE_LOGD(kTag, "1 %s already downloaded in this run", guardKey);
+    if (read(guard)) {
+        STAGE_LOGD(kTag, "1 %s already downloaded in this run", guard.name);
         return;
     }
     auto req = std::make_shared<stage::HttpRequest>();
@@ -102,25 +96,25 @@ void Promotion::request(const char* guardKey, const std::string& url, Handler ha
     STAGE_LOGD(kTag, "2 requested \"%s\"", url.c_str());
 }
 
-std::string Promotion::acceptResponse(stage::HttpResponse* response, const char* responseKey) {
+std::string Promotion::acceptResponse(stage::HttpResponse* response, const StringKey& responseKey) {
     std::vector<char>* data = response->getResponseData();
     data->push_back('\0');
     std::string text(data->data());  // ends at the first zero byte
     if (!response->isSucceed() || text.empty()) {
-        STAGE_LOGD(kTag, "3 %s: no usable response (%s)", responseKey, response->getErrorBuffer().c_str());
+        STAGE_LOGD(kTag, "3 %s: no usable response (%s)", responseKey.name, response->getErrorBuffer().c_str());
         return {};
     }
     if (text.size() > kMaxResponseBytes) {
-        STAGE_LOGW(kTag, "3 %s: response of %zu bytes dropped (at most %zu)", responseKey, text.size(),
+        STAGE_LOGW(kTag, "3 %s: response of %zu bytes dropped (at most %zu)", responseKey.name, text.size(),
                    kMaxResponseBytes);
         return {};
     }
-    store().setString(responseKey, text);
-    return store().getString(responseKey);
+    write(responseKey, text);
+    return read(responseKey);
 }
 
 void Promotion::onHttpRequestCompletedBigBanner(stage::HttpClient*, stage::HttpResponse* response) {
-    std::string text = acceptResponse(response, kBigBannerResponse);
+    std::string text = acceptResponse(response, keys::rulesloadBiggerBannerResponce);
     if (text.empty()) return;
     bigBannerPortraitUrls = getData(text, "portrait");
     bigBannerLandscapeUrls = getData(text, "landscape");
@@ -134,14 +128,14 @@ void Promotion::onHttpRequestCompletedBigBanner(stage::HttpClient*, stage::HttpR
         STAGE_LOGW(kTag, "4 big-banner metadata dropped: a value is longer than %zu bytes", kMaxValueBytes);
         return;
     }
-    store().setString("BiggBannerlinkget0", bigBannerLinks[0]);
-    store().setBool(kBigBannerGuard, false);
+    write(keys::BiggBannerlinkget(0), bigBannerLinks[0]);
+    write(keys::downloadBigBanner, false);
     downloadImageFromUrlForNewClient({bigBannerPortraitUrls[0], bigBannerLandscapeUrls[0]},
                                      {"gameName0.jpg", "gameName1.jpg"});
 }
 
 void Promotion::onHttpRequestCompletedMoreApps(stage::HttpClient*, stage::HttpResponse* response) {
-    std::string text = acceptResponse(response, kMoreAppsResponse);
+    std::string text = acceptResponse(response, keys::rulesloadMoreAppResponce);
     if (text.empty()) return;
     moreAppNames = getData(text, "name");
     moreAppImageUrls = getData(text, "image");
@@ -167,8 +161,8 @@ void Promotion::onHttpRequestCompletedMoreApps(stage::HttpClient*, stage::HttpRe
                    keptEntries, entries, keptPictures, pictures, kMaxMoreAppsEntries, kMaxValueBytes);
     }
     for (size_t i = 0; i < keptEntries; ++i) {
-        store().setString(indexed("moregameName", i), moreAppNames[i]);
-        store().setString(indexed("moregamelinkget", i), moreAppLinks[i]);
+        write(keys::moregameName(static_cast<int>(i)), moreAppNames[i]);
+        write(keys::moregamelinkget(static_cast<int>(i)), moreAppLinks[i]);
     }
     std::vector<std::string> urls;
     std::vector<std::string> names;
@@ -176,7 +170,7 @@ void Promotion::onHttpRequestCompletedMoreApps(stage::HttpClient*, stage::HttpRe
         urls.push_back(moreAppImageUrls[i]);
         names.push_back(indexed("moregameName", i, ".jpg"));
     }
-    store().setBool(kMoreAppsGuard, false);
+    write(keys::downloadmoreapps, false);
     downloadImageMoreAppFromUrl(urls, names);
 }
 
@@ -201,7 +195,7 @@ std::vector<std::string> Promotion::getData(const std::string& text, std::string
 
 void Promotion::downloadImageFromUrlForNewClient(const std::vector<std::string>& urls,
                                                  const std::vector<std::string>& names) {
-    startBatch(urls, names, "downloadComplete1gameName", "ImagePathgameName", ".png");
+    startBatch(urls, names, &keys::downloadComplete1gameName, &keys::ImagePathgameNamePng);
     if (!downloader) return;
     downloader->onFileTaskSuccess = [this](const stage::DownloadTask& task) {
         STAGE_LOGD(kTag, "6 big-banner file %s", task.storagePath.c_str());
@@ -212,7 +206,7 @@ void Promotion::downloadImageFromUrlForNewClient(const std::vector<std::string>&
 
 void Promotion::downloadImageMoreAppFromUrl(const std::vector<std::string>& urls,
                                             const std::vector<std::string>& names) {
-    startBatch(urls, names, "downloadCompletemoregameName", "ImagePathmoregameName", ".jpg");
+    startBatch(urls, names, &keys::downloadCompletemoregameName, &keys::ImagePathmoregameNameJpg);
     if (!downloader) return;
     downloader->onFileTaskSuccess = [this](const stage::DownloadTask& task) {
         STAGE_LOGD(kTag, "7 more-apps file %s", task.storagePath.c_str());
@@ -222,32 +216,31 @@ void Promotion::downloadImageMoreAppFromUrl(const std::vector<std::string>& urls
 }
 
 void Promotion::startBatch(const std::vector<std::string>& urls, const std::vector<std::string>& names,
-                           const std::string& flagPrefix, const std::string& pathPrefix,
-                           const std::string& pathSuffix) {
+                           BoolKey (*doneKey)(int), StringKey (*pathKey)(int)) {
     if (!downloader) return;
-    store().setBool("laodingImages", true);
+    write(keys::laodingImages, true);
     const std::string dir = stage::Engine::get().files().writablePath();
     size_t count = std::min(urls.size(), names.size());
     for (size_t i = 0; i < count; ++i) {
         const std::string path = dir + names[i];
-        store().setBool(indexed(flagPrefix, i), false);
-        store().setString(indexed(pathPrefix, i, pathSuffix), path);
+        write(doneKey(static_cast<int>(i)), false);
+        write(pathKey(static_cast<int>(i)), path);
         downloader->createDownloadFileTask(urls[i], path, "");
     }
 }
 
 void Promotion::onBigBannerFileSuccess() {
     ++completionCount;
-    for (int i = 0; i < kBigBannerFiles; ++i) store().setBool(indexed("downloadComplete1gameName", i), true);
-    store().setBool("internetoff", true);
-    store().setBool(kBigBannerGuard, true);
+    for (int i = 0; i < kBigBannerFiles; ++i) write(keys::downloadComplete1gameName(i), true);
+    write(keys::internetoff, true);
+    write(keys::downloadBigBanner, true);
 }
 
 void Promotion::onMoreAppsFileSuccess() {
     ++completionCount;
-    store().setBool(kMoreAppsGuard, true);
-    for (int i = 0; i < kMoreAppsFiles; ++i) store().setBool(indexed("downloadCompletemoregameName", i), true);
-    store().setBool("internetoff", true);
+    write(keys::downloadmoreapps, true);
+    for (int i = 0; i < kMoreAppsFiles; ++i) write(keys::downloadCompletemoregameName(i), true);
+    write(keys::internetoff, true);
 }
 
 // Blind to the batch: only the run's first and second completion events can reset metadata.
@@ -255,11 +248,11 @@ void Promotion::onFileError() {
     ++completionCount;
     STAGE_LOGD(kTag, "8 file error, completion %d", completionCount);
     if (completionCount == 1) {
-        store().setString(kBigBannerResponse, "NULL");
-        store().setBool(kBigBannerGuard, false);
+        write(keys::rulesloadBiggerBannerResponce, "NULL");
+        write(keys::downloadBigBanner, false);
     } else if (completionCount == 2) {
-        store().setString(kMoreAppsResponse, "NULL");
-        store().setBool(kMoreAppsGuard, false);
+        write(keys::rulesloadMoreAppResponce, "NULL");
+        write(keys::downloadmoreapps, false);
     }
 }
 

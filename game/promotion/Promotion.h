@@ -15,6 +15,9 @@ class HttpResponse;
 
 namespace cake {
 
+struct BoolKey;
+struct StringKey;
+
 class Promotion {
 public:
     static Promotion* s_instance;
@@ -51,11 +54,11 @@ private:
     static void reset();
 
     using Handler = void (Promotion::*)(stage::HttpClient*, stage::HttpResponse*);
-    void request(const char* guardKey, const std::string& url, Handler handler);
+    void request(const BoolKey& guard, const std::string& url, Handler handler);
     // Common start of both handlers: the stored text, or "" when the response is to be ignored.
-    std::string acceptResponse(stage::HttpResponse* response, const char* responseKey);
+    std::string acceptResponse(stage::HttpResponse* response, const StringKey& responseKey);
     void startBatch(const std::vector<std::string>& urls, const std::vector<std::string>& names,
-                    const std::string& flagPrefix, const std::string& pathPrefix, const std::string& pathSuffix);
+                    BoolKey (*doneKey)(int), StringKey (*pathKey)(int));
     void onBigBannerFileSuccess();
     void onMoreAppsFileSuccess();
     void onFileError();

@@ -122,11 +122,18 @@ TEST_F(LaunchTest, FreshInstallDefaults) {
     EXPECT_EQ(read(keys::useCase), 3);
 }
 
+// The families the promotion service writes through; the host reads these names from the shared store.
 TEST_F(LaunchTest, RunTimeKeyNames) {
-    EXPECT_STREQ(keys::downloadComplete1gameName(0).name, "downloadComplete1gameName0");
-    EXPECT_STREQ(keys::ImagePathmoregameNameJpg(10).name, "ImagePathmoregameName10.jpg");
-    EXPECT_STREQ(keys::ImagePathgameNamePng(1).name, "ImagePathgameName1.png");
-    EXPECT_STREQ(keys::moregamelinkget(3).name, "moregamelinkget3");
+    const std::pair<const char*, const char*> cases[] = {
+        {keys::BiggBannerlinkget(0).name, "BiggBannerlinkget0"},
+        {keys::moregameName(15).name, "moregameName15"},
+        {keys::moregamelinkget(3).name, "moregamelinkget3"},
+        {keys::downloadComplete1gameName(1).name, "downloadComplete1gameName1"},
+        {keys::ImagePathgameNamePng(1).name, "ImagePathgameName1.png"},
+        {keys::downloadCompletemoregameName(10).name, "downloadCompletemoregameName10"},
+        {keys::ImagePathmoregameNameJpg(10).name, "ImagePathmoregameName10.jpg"},
+    };
+    for (const auto& [built, expected] : cases) EXPECT_STREQ(built, expected);
 }
 
 TEST_F(LaunchTest, RootIsCreatedOnceAndHostCallsFailQuietly) {
