@@ -112,6 +112,8 @@ void traceResult(const Request& req, bool ok) {
 
 // Compresses and writes one picture; any thread. False (one log line naming the file) on failure.
 bool writePicture(const Image& frame, const std::string& path) {
+    // Pictures of one name are written one after the other, so what is left beside it was cut short by a kill.
+    removeStrayTemporaries(path);
     const std::vector<unsigned char> png = encodePNG(frame);
     std::string error = "the frame could not be drawn";
     if (!png.empty() &&

@@ -179,6 +179,17 @@ TEST_F(ScreenCaptureTest, OnTheWorkerTheResultComesAtAFrameBoundaryAfterTheFileI
     EXPECT_TRUE(strayFiles().empty());
 }
 
+TEST_F(ScreenCaptureTest, APhotoRemovesWhatAKilledWriteOfItLeftBehind) {
+    const std::string dir = Engine::get().files().writablePath();
+    std::ofstream(path_ + ".tmp-Ab12Cd", std::ios::binary) << "half a picture";
+    std::ofstream(dir + "other.png.tmp-Ab12Cd", std::ios::binary) << "not ours";
+    std::vector<bool> results;
+    captureScreen([&](bool ok, const std::string&) { results.push_back(ok); }, "GalleryImageName.png");
+    framesUntil(results, 1);
+    EXPECT_EQ(results, std::vector<bool>{true});
+    EXPECT_EQ(strayFiles(), std::vector<std::string>{dir + "other.png.tmp-Ab12Cd"});
+}
+
 // An engine that ends while a picture is on the worker still gets the whole file; the handler, whose
 // owner is gone, is not called.
 TEST_F(ScreenCaptureTest, ShutdownFinishesThePictureAndDropsTheHandler) {
