@@ -68,6 +68,10 @@ bool MixerAudio::openDevice() {
 }
 
 void MixerAudio::run() {
+    // SDL keeps per-thread state (its error text) that it frees only for threads it made itself.
+    struct ThreadState {
+        ~ThreadState() { SDL_TLSCleanup(); }
+    } threadState;
     const bool open = openDevice();
     {
         std::lock_guard lock(mutex_);
