@@ -1,10 +1,6 @@
 #include "game/activities/ActivityBoard.h"
 
 #include "engine/timeline/Timeline.h"
-#include "game/activities/CakeDecoration.h"
-#include "game/activities/CakeMaking.h"
-#include "game/activities/CupCakeMaking.h"
-#include "game/activities/Shopping.h"
 #include "game/screens/NextScene.h"
 
 namespace cake {
@@ -13,13 +9,9 @@ using namespace stage;
 
 namespace {
 
-// "Board" + n leads to the n-th activity.
-const std::array<SceneFactory, GamePlayScenceSelection::kBoards> kActivities = {
-    &GamePlaySceneCakeMaking::createScene,
-    &GamePlaySceneShopping::createScene,
-    &GamePlaySceneCupCakeMaking::createScene,
-    &GamePlaySceneCakeDecoration::createScene,
-};
+// "Board" + n leaves by the n-th board's way.
+const std::array<Exit, GamePlayScenceSelection::kBoards> kBoardExits = {Exit::Board1, Exit::Board2, Exit::Board3,
+                                                                        Exit::Board4};
 
 }  // namespace
 
@@ -42,11 +34,11 @@ void GamePlayScenceSelection::secondIntroStep() {
     touchLocked_ = false;
 }
 
-void GamePlayScenceSelection::onHome() { leave(mainMenuScene); }
+void GamePlayScenceSelection::onHome() { leave(routeFrom(SceneId::ActivityBoard, Exit::Home)); }
 
 bool GamePlayScenceSelection::touchBeganContent(Vec2 p) {
     for (int n = 0; n < kBoards; ++n)
-        if (hits(boardButtons_[n], p)) goOn(kActivities[n]);
+        if (hits(boardButtons_[n], p)) goOn(routeFrom(SceneId::ActivityBoard, kBoardExits[n]));
     restartTrail(p);
     return true;
 }

@@ -7,8 +7,8 @@
 #include "engine/services/ScreenCapture.h"
 #include "engine/timeline/SceneReader.h"
 #include "engine/timeline/Timeline.h"
-#include "game/activities/CakeSelection.h"
 #include "game/common/Keys.h"
+#include "game/screens/NextScene.h"
 
 namespace cake {
 
@@ -118,11 +118,11 @@ void GamePlaySceneCakeDecoration::hint(int m) { layoutTimeline_->play("itemAni" 
 void GamePlaySceneCakeDecoration::frameButtons(Vec2 p) {
     if (hits(homeButton_, p)) onHome();
     if (cameraButton_ && cameraButton_->isVisible() && hits(cameraButton_, p)) takePhoto();
-    if (doneHomeEnabled_ && hits(doneHomeButton_, p)) leave(&GamePlaySceneCakeSelection::createScene);
-    if (replyEnabled_ && hits(replyButton_, p)) leave(&GamePlaySceneCakeDecoration::createScene);
+    if (doneHomeEnabled_ && hits(doneHomeButton_, p)) leave(routeFrom(SceneId::CakeDecoration, Exit::Home));
+    if (replyEnabled_ && hits(replyButton_, p)) leave(routeFrom(SceneId::CakeDecoration, Exit::Again));
 }
 
-void GamePlaySceneCakeDecoration::onHome() { leaveAfterHalfSecond(&GamePlaySceneCakeSelection::createScene); }
+void GamePlaySceneCakeDecoration::onHome() { leaveAfterHalfSecond(routeFrom(SceneId::CakeDecoration, Exit::Home)); }
 
 bool GamePlaySceneCakeDecoration::touchBeganContent(Vec2 p) {
     restartTrail(p);

@@ -6,9 +6,8 @@
 #include "engine/base/Log.h"
 #include "engine/timeline/SceneReader.h"
 #include "engine/timeline/Timeline.h"
-#include "game/activities/CakeSelection.h"
-#include "game/activities/Shopping.h"
 #include "game/common/Keys.h"
+#include "game/screens/NextScene.h"
 
 namespace cake {
 
@@ -70,9 +69,9 @@ void GamePlaySceneCakeMaking::introStep() {
     items_.activate(0);
 }
 
-void GamePlaySceneCakeMaking::onHome() { leave(&GamePlaySceneCakeSelection::createScene); }
+void GamePlaySceneCakeMaking::onHome() { leave(routeFrom(SceneId::CakeMaking, Exit::Home)); }
 
-void GamePlaySceneCakeMaking::onNext() { goOn(&GamePlaySceneShopping::createScene); }
+void GamePlaySceneCakeMaking::onNext() { goOn(routeFrom(SceneId::CakeMaking, Exit::Next)); }
 
 bool GamePlaySceneCakeMaking::touchBeganContent(Vec2 p) {
     restartTrail(p);

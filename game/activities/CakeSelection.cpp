@@ -3,7 +3,6 @@
 #include "engine/core/Engine.h"
 #include "engine/events/EventDispatcher.h"
 #include "engine/timeline/Timeline.h"
-#include "game/activities/ActivityBoard.h"
 #include "game/common/Keys.h"
 #include "game/screens/NextScene.h"
 
@@ -36,7 +35,7 @@ void GamePlaySceneCakeSelection::introStep() {
     flavourEnabled_.fill(true);
 }
 
-void GamePlaySceneCakeSelection::onHome() { leave(mainMenuScene); }
+void GamePlaySceneCakeSelection::onHome() { leave(routeFrom(SceneId::CakeSelection, Exit::Home)); }
 
 bool GamePlaySceneCakeSelection::touchBeganContent(Vec2 p) {
     // No break: every cake under the finger is chosen, the last one's number stays stored.
@@ -56,7 +55,7 @@ void GamePlaySceneCakeSelection::chooseFlavour(int i) {
     // Not a Leave: the layer's actions keep running, so a second choice during the wait keeps its own.
     runSteps({{1.0, [this] {
                    Engine::get().events().removeAllEventListeners();
-                   runWithInterScene(GamePlayScenceSelection::createScene());
+                   runWithInterScene(nextScene(SceneId::CakeSelection, Exit::Forward));
                }}});
 }
 

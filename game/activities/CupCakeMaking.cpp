@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/timeline/Timeline.h"
-#include "game/activities/CakeDecoration.h"
+#include "game/screens/NextScene.h"
 
 namespace cake {
 
@@ -57,9 +57,9 @@ void GamePlaySceneCupCakeMaking::introStep() {
     batter_.activate(0);
 }
 
-void GamePlaySceneCupCakeMaking::onHome() { leave(&GamePlaySceneCakeDecoration::createScene); }
+void GamePlaySceneCupCakeMaking::onHome() { leave(routeFrom(SceneId::CupCakeMaking, Exit::Home)); }
 
-void GamePlaySceneCupCakeMaking::onNext() { goOn(&GamePlaySceneCakeDecoration::createScene); }
+void GamePlaySceneCupCakeMaking::onNext() { goOn(routeFrom(SceneId::CupCakeMaking, Exit::Next)); }
 
 bool GamePlaySceneCupCakeMaking::touchBeganContent(Vec2 p) {
     restartTrail(p);

@@ -5,8 +5,7 @@
 
 #include "engine/scene/Sprite.h"
 #include "engine/timeline/Timeline.h"
-#include "game/activities/CakeSelection.h"
-#include "game/activities/CupCakeMaking.h"
+#include "game/screens/NextScene.h"
 
 namespace cake {
 
@@ -72,9 +71,9 @@ void GamePlaySceneShopping::enterExtras() { loadInterAd(this, nullptr); }
 
 void GamePlaySceneShopping::introStep() { offer(0); }
 
-void GamePlaySceneShopping::onHome() { leaveAfterHalfSecond(&GamePlaySceneCakeSelection::createScene); }
+void GamePlaySceneShopping::onHome() { leaveAfterHalfSecond(routeFrom(SceneId::Shopping, Exit::Home)); }
 
-void GamePlaySceneShopping::onNext() { goOn(&GamePlaySceneCupCakeMaking::createScene); }
+void GamePlaySceneShopping::onNext() { goOn(routeFrom(SceneId::Shopping, Exit::Next)); }
 
 bool GamePlaySceneShopping::touchBeganContent(Vec2 p) {
     restartTrail(p);

@@ -128,7 +128,7 @@ bool LevelUp::onTouchBegan(Touch* touch, Event*) {
     if (hit(homeButton_, p)) {
         write(keys::HandPointerPosition, levelNumber_);
         Engine::get().events().removeAllEventListeners();
-        runScene(mainMenuScene());
+        runScene(nextScene(SceneId::LevelUp, Exit::Home));
     } else if (hit(replayButton_, p) || hit(nextButton_, p)) {
         // The caller decides where replay and next lead; the popup only ends input.
         Engine::get().events().removeAllEventListeners();

@@ -173,7 +173,7 @@ bool MainMenu::onTouchBegan(Touch* touch, Event*) {
         Engine::get().events().removeAllEventListeners();
         disableSceneTouch();
         playEffect(kSelection, false);
-        runScene(cakeSelectionScene());
+        runScene(nextScene(SceneId::MainMenu, Exit::Forward));
         return true;
     }
     // Rate us and more fun may overlap: both pages open, rate us first.

@@ -64,7 +64,7 @@ void Splash::makeLoad() {
         call([this] {
             enableSceneTouch();
             Engine::get().events().removeAllEventListeners();
-            runScene(mainMenuScene());
+            runScene(nextScene(SceneId::Splash, Exit::Forward));
         }),
     }));
 }
