@@ -16,11 +16,16 @@
 
 namespace fuzz {
 
-// One folder a process, removed at exit; libFuzzer may run several jobs side by side. Never freed, so the
-// exit handler can still read it after static destructors have run.
+// One folder a process, removed at exit; libFuzzer may run several jobs side by side. In memory where the
+// machine has it: the store syncs every write, which on a disk would make its harness crawl. Never freed, so
+// the exit handler can still read it after static destructors have run.
 inline const std::string& scratchDir() {
     static const std::string* dir = [] {
-        auto d = std::filesystem::temp_directory_path() / ("cake_fuzz_" + std::to_string(::getpid()));
+        std::error_code ec;
+        std::filesystem::path base = std::filesystem::is_directory("/dev/shm", ec)
+                                         ? std::filesystem::path("/dev/shm")
+                                         : std::filesystem::temp_directory_path();
+        auto d = base / ("cake_fuzz_" + std::to_string(::getpid()));
         std::filesystem::create_directories(d);
         auto* path = new std::string(d.string());
         std::atexit([] {

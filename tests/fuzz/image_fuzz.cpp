@@ -1,5 +1,5 @@
-// Image files through the texture loader: any bytes under a pack name give a texture or nothing, and a
-// texture holds the pixels its size says.
+// Image files through the texture loader (header on the caller's thread, pixels on a worker): any bytes under
+// a pack name give nothing, or a texture within the size cap whose pixels, when sound, fill its size.
 #include <SDL.h>
 
 #include <cstdint>
@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/core/TextureCache.h"
+#include "engine/render/Image.h"
 #include "tests/fuzz/FuzzSupport.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -19,14 +20,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     stage::TextureCache& cache = stage::Engine::get().textures();
     cache.removeAllTextures();
     if (auto tex = cache.addImage("art/fuzz.png")) {
-        SDL_Surface* s = tex->surface();
-        if (!s || tex->width() <= 0 || tex->height() <= 0 || s->w != tex->width() || s->h != tex->height() ||
-            s->pitch < 4 * s->w)
+        // A sound header within the cap; pixels only when the data is sound too.
+        if (tex->width() <= 0 || tex->height() <= 0 || tex->width() > stage::kMaxImageSide ||
+            tex->height() > stage::kMaxImageSide)
             std::abort();
-        // Touch the last pixel: the buffer is as large as the header claims.
-        volatile uint8_t last =
-            static_cast<const uint8_t*>(s->pixels)[size_t(s->pitch) * size_t(s->h - 1) + size_t(s->w) * 4 - 1];
-        (void)last;
+        if (SDL_Surface* s = tex->surface()) {
+            if (s->w != tex->width() || s->h != tex->height() || s->pitch < 4 * s->w) std::abort();
+            // Touch the last pixel: the buffer is as large as the header claims.
+            volatile uint8_t last =
+                static_cast<const uint8_t*>(s->pixels)[size_t(s->pitch) * size_t(s->h - 1) + size_t(s->w) * 4 - 1];
+            (void)last;
+        }
     }
     cache.removeAllTextures();
     return 0;
