@@ -35,6 +35,8 @@ FileUtils::FileUtils(std::string assetRoot, std::string writableDir) : assetRoot
     writablePath_ = dir.string();
     if (writablePath_.empty() || writablePath_.back() != '/') writablePath_ += '/';
     cacheable_ = !holdsWritable(assetRoot_);
+    if (!assetRoot_.empty() && assetRoot_.front() == '/')
+        assetPrefix_ = assetRoot_.back() == '/' ? assetRoot_ : assetRoot_ + '/';
 }
 
 bool FileUtils::holdsWritable(const std::string& dir) const {
@@ -57,7 +59,14 @@ const std::vector<std::string>& FileUtils::searchPaths() const { return searchPa
 
 std::string FileUtils::fullPathFor(const std::string& name) const {
     if (name.empty()) return "";
-    if (name.front() == '/') return isRegularFile(name) ? name : "";
+    const bool absolute = name.front() == '/';
+    // An absolute name is remembered only inside the asset root (the paths this class hands out); elsewhere
+    // (downloads, captures) it is looked at anew.
+    const bool inAssets = absolute && !assetPrefix_.empty() &&
+                          name.compare(0, assetPrefix_.size(), assetPrefix_) == 0 &&
+                          name.compare(0, writablePath_.size(), writablePath_) != 0 &&
+                          name.find("/..") == std::string::npos;
+    if (absolute && !inAssets) return isRegularFile(name) ? name : "";
     std::lock_guard lock(mutex_);
     if (!cacheable_) return resolve(name);
     if (auto it = resolved_.find(name); it != resolved_.end()) return it->second;
@@ -67,6 +76,7 @@ std::string FileUtils::fullPathFor(const std::string& name) const {
 }
 
 std::string FileUtils::resolve(const std::string& name) const {
+    if (name.front() == '/') return isRegularFile(name) ? name : "";
     for (const std::string& dir : searchPaths_) {
         // An absolute search path stands on its own; a relative one lies below the asset root.
         const std::string candidate = join(join(assetRoot_, dir), name);

@@ -18,9 +18,10 @@ public:
 
     // A relative name is looked for under each search path in order (root/path/name), then under the root;
     // an absolute name is taken as it is. "" when no regular file is found (callers log).
-    // The asset folders do not change while the game runs, so a relative name is resolved once, until a
-    // search path is added; absolute names (downloads, captures) and folders that hold the writable
-    // directory are looked at on every call. Safe to call from any thread.
+    // The asset folders do not change while the game runs, so a relative name (or an absolute one inside
+    // the asset root) is resolved once, until a search path is added; other absolute names (downloads,
+    // captures) and folders that hold the writable directory are looked at on every call. Safe to call
+    // from any thread.
     std::string fullPathFor(const std::string& name) const;
     bool isFileExist(const std::string& name) const;
     std::optional<std::string> readFile(const std::string& name) const;  // the bytes; nullopt if missing
@@ -34,6 +35,7 @@ private:
 
     std::string assetRoot_;
     std::string writablePath_;
+    std::string assetPrefix_;  // the asset root with a final '/', when it is absolute
     std::vector<std::string> searchPaths_;
     bool cacheable_ = true;  // no searched folder holds the writable directory
     mutable std::mutex mutex_;
