@@ -125,7 +125,6 @@ bool openTrace(const std::string& file) {
 void start(int width, int height) {
     const stage::HostOptions& o = g.options;
     stage::setLogQuiet(!o.verbose);
-    if (!openTrace(o.trace)) STAGE_LOGE(kTag, "cannot write the trace file %s", o.trace.c_str());
     stage::trace::setClock(0, 0);
     stage::EngineConfig config;
     config.assetRoot = o.assets.empty() ? std::string(CAKE_ASSET_DIR) : o.assets;
@@ -195,6 +194,12 @@ JNIEXPORT jint JNICALL Java_org_sweetbakery_cakegame_GameNative_configure(JNIEnv
     std::string error;
     if (!stage::parseHostOptions(args, parsed, error) || !stage::applyBuildSettings(parsed.settings, error)) {
         STAGE_LOGE(kTag, "configure: %s", error.c_str());
+        return 2;
+    }
+    // The trace file is opened now, so that a path that cannot be written is a bad option like any other.
+    closeTrace();
+    if (!openTrace(parsed.trace)) {
+        STAGE_LOGE(kTag, "configure: cannot write the trace file %s", parsed.trace.c_str());
         return 2;
     }
     g.options = std::move(parsed);

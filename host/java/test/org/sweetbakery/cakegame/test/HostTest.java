@@ -221,7 +221,11 @@ public final class HostTest {
             Check.equal(2, g.configure("--frobnicate"), "unknown option");
             Check.equal(2, g.configure("--set", "noSuchSetting=1"), "unknown setting");
             Check.equal(2, g.configure("--data"), "missing value");
-        }, new Expect("configure: ", 3));
+            Check.equal(2, g.configure("--trace", data.resolve("no/such/folder/trace.jsonl").toString()),
+                        "a trace file that cannot be written");
+            Check.equal(0, g.configure(options(data, trace)), "good options after bad ones");
+            Check.that(Files.exists(data.resolve("trace.jsonl")), "the trace file is opened by configure");
+        }, new Expect("configure: ", 4));
     }
 
     // ---- the child: one case in this JVM ----
