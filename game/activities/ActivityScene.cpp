@@ -221,6 +221,13 @@ Node* ActivityScene::child(Node* parent, const std::string& name) const {
     return n;
 }
 
+void ActivityScene::setUpGirl(const char* file) {
+    girlNode_ = child(mainNode_, "Girl");
+    girlBreathTimeline_ = heldTimeline(girlNode_, file);
+    girlMainTimeline_ = heldTimeline(girlNode_, file);
+    girlBreathTimeline_->play("Breathing", true);
+}
+
 void ActivityScene::leave(SceneFactory next) {
     disableSceneTouch();
     stopAllActions();

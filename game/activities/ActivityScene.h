@@ -89,6 +89,10 @@ public:
     stage::ParticleSystem* celebrationEmitter() const { return celebrationEmitter_; }
     stage::ParticleSystem* trailEmitter() const { return trailEmitter_; }
     exitMenu* exitDialog() const { return exitDialog_; }
+    // The girl of the four activities (null where the scene has none).
+    stage::Node* girlNode() const { return girlNode_; }
+    stage::Timeline* girlBreathTimeline() const { return girlBreathTimeline_; }
+    stage::Timeline* girlMainTimeline() const { return girlMainTimeline_; }
 
     // Steps the shared item chains and reaction player run on this layer.
     void setTouchLocked(bool locked) { touchLocked_ = locked; }
@@ -127,6 +131,9 @@ protected:
     stage::Timeline* heldTimeline(stage::Node* node, const std::string& file);
     // A child of a node, looked up by name; missing children are logged once and give null.
     stage::Node* child(stage::Node* parent, const std::string& name) const;
+    // The girl: mainNode's child "Girl" with two players of her file, one breathing from now on, the other
+    // for her other animations.
+    void setUpGirl(const char* file);
 
     // Navigation steps.
     void leave(SceneFactory next);                 // stop every action first
@@ -144,6 +151,9 @@ protected:
     stage::ParticleSystem* celebrationEmitter_ = nullptr;
     stage::ParticleSystem* trailEmitter_ = nullptr;
     stage::Sprite* topStrip_ = nullptr;
+    stage::Node* girlNode_ = nullptr;
+    stage::Timeline* girlBreathTimeline_ = nullptr;
+    stage::Timeline* girlMainTimeline_ = nullptr;
     bool touchLocked_ = false;
 
 private:

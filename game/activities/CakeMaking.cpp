@@ -35,10 +35,7 @@ const char* GamePlaySceneCakeMaking::flavourFile(int selection) {
 }
 
 void GamePlaySceneCakeMaking::setupContent() {
-    girlNode_ = child(mainNode_, "Girl");
-    girlBreathTimeline_ = heldTimeline(girlNode_, kGirlFile);
-    girlMainTimeline_ = heldTimeline(girlNode_, kGirlFile);
-    girlBreathTimeline_->play("Breathing", true);
+    setUpGirl(kGirlFile);
 
     int selection = read(keys::CakeSelection);
     const char* file = flavourFile(selection);

@@ -24,10 +24,7 @@ public:
     stage::Node* item(int i) const { return items_.item(i); }
     stage::Node* bowlDummy() const { return items_.target(); }
     stage::Node* flavourNode() const { return flavourNode_; }
-    stage::Node* girlNode() const { return girlNode_; }
     stage::Timeline* flavourTimeline() const { return flavourTimeline_; }
-    stage::Timeline* girlBreathTimeline() const { return girlBreathTimeline_; }
-    stage::Timeline* girlMainTimeline() const { return girlMainTimeline_; }
     bool itemActive(int i) const { return items_.active(i); }
     bool itemDragging(int i) const { return items_.dragging(i); }
     stage::Vec2 itemHome(int i) const { return items_.home(i); }
@@ -46,10 +43,7 @@ protected:
 private:
     ItemChain items_;  // the nine ingredients, then the oven
     ReactionPlayer player_;
-    stage::Node* girlNode_ = nullptr;
     stage::Node* flavourNode_ = nullptr;
-    stage::Timeline* girlBreathTimeline_ = nullptr;
-    stage::Timeline* girlMainTimeline_ = nullptr;
     stage::Timeline* flavourTimeline_ = nullptr;
 };
 

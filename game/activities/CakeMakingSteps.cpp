@@ -11,13 +11,9 @@ using Op = ReactionOp;
 constexpr const char* kDrag = "sounds/drag.mp3";
 constexpr const char* kDoor = "sounds/Microwavedoorclose.mp3";
 
-// A poured ingredient: its sound loops for 3 s from half a second after the drop, then the praise, the
-// burst a second later and, two seconds on, whatever the item adds before the next hint.
-Reaction pour(const char* sound, std::vector<ReactionStep> before_next = {{2, {{Op::Advance}}}}) {
-    Reaction r{{{Op::DropAnim}},
-               {{0.5, {{Op::LoopSound, sound}}}, {3, {{Op::StopSounds}, {Op::Praise}}}, {1, {{Op::Burst}}}}};
-    for (auto& s : before_next) r.steps.push_back(std::move(s));
-    return r;
+Reaction pour(const char* sound) { return pourReaction(sound); }
+Reaction pour(const char* sound, std::vector<ReactionStep> beforeNext) {
+    return pourReaction(sound, 0, std::move(beforeNext));
 }
 
 // An ingredient tipped in whole: it vanishes with a thud, burst and praise follow after a second.
@@ -30,12 +26,7 @@ Reaction tipIn(std::vector<ReactionAction> now) {
 const std::array<Reaction, kCakeIngredients>& cakeIngredientReactions() {
     static const std::array<Reaction, kCakeIngredients> table = {
         pour("sounds/suger-pouring.mp3"),
-        // Eggs: the crack, then the shells go in.
-        Reaction{{{Op::DropAnim}},
-                 {{0.3333, {{Op::Sound, "sounds/egg-crack.mp3"}}},
-                  {1, {{Op::Sound, kDrag}}},
-                  {1, {{Op::Burst}, {Op::Praise}}},
-                  {2, {{Op::Advance}}}}},
+        eggReaction(),
         pour("sounds/pouring-liquid.mp3"),
         pour("sounds/oil-drop.mp3"),
         // Butter vanishes once its drop has started.

@@ -26,10 +26,7 @@ std::shared_ptr<Scene> GamePlaySceneCupCakeMaking::createScene() {
 }
 
 void GamePlaySceneCupCakeMaking::setupContent() {
-    girlNode_ = child(mainNode_, "Girl");
-    girlBreathTimeline_ = heldTimeline(girlNode_, "CakeMakingGirl.csb");
-    girlMainTimeline_ = heldTimeline(girlNode_, "CakeMakingGirl.csb");
-    girlBreathTimeline_->play("Breathing", true);
+    setUpGirl("CakeMakingGirl.csb");
 
     cupcakeArea_ = child(mainNode_, "CupCakeBg");
     cupcakeTimeline_ = heldTimeline(cupcakeArea_, "CupcakeMaking.csb");

@@ -29,7 +29,6 @@ public:
     stage::Vec2 juiceHome(int j) const { return juice_.home(j); }
     int currentJuiceItem() const { return juice_.current(); }
     stage::Node* jugDummy() const { return juice_.target(); }
-    stage::Node* girlNode() const { return girlNode_; }
     stage::Node* cupcakeArea() const { return cupcakeArea_; }
     stage::Node* juiceArea() const { return juiceArea_; }
     stage::Timeline* cupcakeTimeline() const { return cupcakeTimeline_; }
@@ -48,11 +47,8 @@ private:
     ItemChain batter_;  // seven batter items, then the oven
     ItemChain juice_;   // three juice items, then the juice machine
     ReactionPlayer player_;
-    stage::Node* girlNode_ = nullptr;
     stage::Node* cupcakeArea_ = nullptr;
     stage::Node* juiceArea_ = nullptr;
-    stage::Timeline* girlBreathTimeline_ = nullptr;
-    stage::Timeline* girlMainTimeline_ = nullptr;
     stage::Timeline* cupcakeTimeline_ = nullptr;
     stage::Timeline* juiceTimeline_ = nullptr;
 };

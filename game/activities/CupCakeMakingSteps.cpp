@@ -27,41 +27,28 @@ constexpr const char* kDoor = "sounds/Microwavedoorclose.mp3";
 
 }  // namespace
 
-// Item 1 cracks (two one-shot sounds, then burst and praise together); the others pour (a looped sound
-// from 0.5 s for 3 s, then praise, the burst a second later). Items 5 and 6 add a scene animation.
+// Item 1 is an egg; the others pour. Items 5 and 6 add a scene animation before the next hint.
 const std::array<Reaction, kBatterItems>& batterReactions() {
     static const std::array<Reaction, kBatterItems> table = {{
-        {{anim(B, "itemDrop0")},
-         {{0.5, {loopSound(kSugar)}}, {3, {stopSounds(), praise()}}, {1, {burst()}}, {2, {advance(B)}}}},
-        {{anim(B, "itemDrop1")},
-         {{0.3333, {sound("sounds/egg-crack.mp3")}}, {1, {sound("sounds/drag.mp3")}}, {1, {burst(), praise()}},
-          {2, {advance(B)}}}},
-        {{anim(B, "itemDrop2")},
-         {{0.5, {loopSound(kSugar)}}, {3, {stopSounds(), praise()}}, {1, {burst()}}, {2, {advance(B)}}}},
-        {{anim(B, "itemDrop3")},
-         {{0.5, {loopSound("sounds/oil-drop.mp3")}}, {3, {stopSounds(), praise()}}, {1, {burst()}},
-          {2, {advance(B)}}}},
-        {{anim(B, "itemDrop4")},
-         {{0.5, {loopSound(kPour)}}, {3, {stopSounds(), praise()}}, {1, {burst()}}, {2, {advance(B)}}}},
-        {{anim(B, "itemDrop5")},
-         {{0.5, {loopSound(kPour)}}, {3, {stopSounds(), praise()}}, {1, {burst()}}, {2, {anim(B, "MixtureCome")}},
-          {1, {advance(B)}}}},
-        {{anim(B, "itemDrop6")},
-         {{0.5, {loopSound("sounds/mixer-sound.mp3")}}, {3, {stopSounds(), praise()}}, {1, {burst()}},
-          {2, {anim(B, "RemoveAllitem")}}, {2.5, {advance(B)}}}},  // hints and wakes the oven
+        pourReaction(kSugar, B),
+        eggReaction(B),
+        pourReaction(kSugar, B),
+        pourReaction("sounds/oil-drop.mp3", B),
+        pourReaction(kPour, B),
+        pourReaction(kPour, B, {{2, {anim(B, "MixtureCome")}}, {1, {advance(B)}}}),
+        pourReaction("sounds/mixer-sound.mp3", B,
+                     {{2, {anim(B, "RemoveAllitem")}}, {2.5, {advance(B)}}}),  // hints and wakes the oven
     }};
     return table;
 }
 
-// Juice item 0 is tipped in (one sound, then burst and praise together); items 1 and 2 pour.
+// Juice item 0 is tipped in (one sound, then burst and praise together); items 1 and 2 pour, the first with
+// a shorter wait before the next hint.
 const std::array<Reaction, kJuiceDrops>& juiceReactions() {
     static const std::array<Reaction, kJuiceDrops> table = {{
         {{anim(J, "juiceitemDrop0")}, {{1, {sound("sounds/drag.mp3")}}, {1.5, {burst(), praise()}}, {1, {advance(J)}}}},
-        {{anim(J, "juiceitemDrop1")},
-         {{0.5, {loopSound(kPour)}}, {3, {stopSounds(), praise()}}, {1, {burst()}}, {1, {advance(J)}}}},
-        {{anim(J, "juiceitemDrop2")},
-         {{0.5, {loopSound(kSugar)}}, {3, {stopSounds(), praise()}}, {1, {burst()}},
-          {2, {advance(J)}}}},  // hints and wakes the machine
+        pourReaction(kPour, J, {{1, {advance(J)}}}),
+        pourReaction(kSugar, J),  // hints and wakes the machine
     }};
     return table;
 }

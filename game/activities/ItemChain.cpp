@@ -16,7 +16,7 @@ constexpr double kHomeTravel = 0.3;
 }
 
 void ItemChain::setup(ActivityScene* scene, std::vector<Node*> items, int draggable, Node* target,
-                      Timeline* timeline, std::string prefix) {
+                      Timeline* timeline, std::string prefix, ChainRules rules) {
     scene_ = scene;
     items_ = std::move(items);
     active_.assign(items_.size(), false);
@@ -27,6 +27,7 @@ void ItemChain::setup(ActivityScene* scene, std::vector<Node*> items, int dragga
     target_ = target;
     timeline_ = timeline;
     prefix_ = std::move(prefix);
+    rules_ = std::move(rules);
 }
 
 void ItemChain::takeHomes() {
@@ -37,7 +38,10 @@ void ItemChain::setHome(int i, Vec2 home) {
     if (inRange(i)) homes_[i] = home;
 }
 
-void ItemChain::hint(int i) { timeline_->play(prefix_ + "itemAni" + std::to_string(i), true); }
+void ItemChain::hint(int i) {
+    if (rules_.hint) rules_.hint(i);
+    else timeline_->play(prefix_ + "itemAni" + std::to_string(i), true);
+}
 
 void ItemChain::activate(int i) {
     if (inRange(i)) active_[i] = true;
@@ -61,10 +65,13 @@ bool ItemChain::pickUp(Vec2 p, const std::function<void()>& onTap) {
         if (!active_[i] || !hits(items_[i], p)) continue;
         scene_->playEffect("sounds/selection.mp3", false);
         if (i < draggable_) {
-            timeline_->stop();
-            timeline_->play(prefix_ + "itemEmpty" + std::to_string(i), false);
+            if (rules_.pickUpAnimation) {
+                timeline_->stop();
+                timeline_->play(prefix_ + "itemEmpty" + std::to_string(i), false);
+            }
             current_ = i;
             dragging_[i] = true;
+            if (rules_.pickedUp) rules_.pickedUp(i);
             return true;
         }
         onTap();
@@ -77,10 +84,12 @@ void ItemChain::drag(Vec2 p, const std::function<void(int)>& onDrop) {
     int k = current_;
     if (k < 0 || k >= draggable_ || !dragging_[k]) return;
     Node* node = items_[k];
-    if (node) node->setPosition(p);
-    if (overlaps(node, scene_->topStrip())) {
+    if (!node) return;
+    node->setPosition(p);
+    const bool reached = rules_.drop == DropRule::FingerInside ? hits(target_, p) : overlaps(node, target_);
+    if (rules_.stripSendsHome && overlaps(node, scene_->topStrip())) {
         sendHome();
-    } else if (overlaps(node, target_)) {
+    } else if (reached) {
         active_[k] = false;
         dragging_[k] = false;
         onDrop(k);
@@ -94,6 +103,7 @@ void ItemChain::release() {
 void ItemChain::sendHome() {
     scene_->setTouchLocked(true);
     dragging_[current_] = false;
+    if (rules_.goingHome) rules_.goingHome(current_);
     if (Node* node = items_[current_]) node->runAction(moveTo(kHomeTravel, homes_[current_]));
     scene_->runSteps({{kHomeTravel, [this] {
                            scene_->setTouchLocked(false);

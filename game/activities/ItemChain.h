@@ -1,6 +1,7 @@
 // A chain of items that answer one at a time, in order, each hinted by a looped animation of its area's
 // timeline: the first ones are carried by the finger to a target, the last may be a tapped machine (an
-// oven, a juice machine). The cake-making and the cupcake scenes hold one chain for each area.
+// oven, a juice machine, the topping button). Every activity carries its items on chains: the cake-making
+// and the cupcake scenes one for each area, shopping and decoration one each.
 #pragma once
 
 #include <functional>
@@ -18,13 +19,30 @@ namespace cake {
 
 class ActivityScene;
 
+// When a carried item lands on its target.
+enum class DropRule {
+    BoxesOverlap,   // the item's box overlaps the target's box
+    FingerInside,   // the finger is inside the target's box (shopping's trolley)
+};
+
+// How a chain's items behave where the activities differ; the defaults are the kitchen's.
+struct ChainRules {
+    DropRule drop = DropRule::BoxesOverlap;
+    bool stripSendsHome = true;      // a carried item touching the top strip goes home
+    bool pickUpAnimation = true;     // a pick-up stops the area's timeline and plays "itemEmpty" + index
+    // In place of the looped hint animation (shopping marks its goods with a star instead).
+    std::function<void(int)> hint;
+    std::function<void(int)> pickedUp;    // after item i has been picked up
+    std::function<void(int)> goingHome;   // item i starts its way home
+};
+
 class ItemChain {
 public:
     // items: item 0 first; the first `draggable` are carried to target, the others are tapped. The area's
     // animations are named prefix + "itemAni" / "itemEmpty" / "itemDrop" + index. The homes are taken later
     // (takeHomes), once the items stand where they return to.
     void setup(ActivityScene* scene, std::vector<stage::Node*> items, int draggable, stage::Node* target,
-               stage::Timeline* timeline, std::string prefix);
+               stage::Timeline* timeline, std::string prefix, ChainRules rules = {});
 
     int size() const { return static_cast<int>(items_.size()); }
     bool inRange(int i) const { return i >= 0 && i < size(); }
@@ -49,8 +67,9 @@ public:
     // A touch on the chain's answering items, in order: a draggable one is picked up (true: the touch
     // drags it); a tapped one runs onTap, then stops answering.
     bool pickUp(stage::Vec2 p, const std::function<void()>& onTap);
-    // The dragged item follows the finger; touching the top strip sends it home, touching the target drops
-    // it (the strip first, so an item touching both goes home) and onDrop gets its index.
+    // The dragged item follows the finger; touching the top strip sends it home, reaching the target (by
+    // the chain's drop rule) drops it (the strip first, so an item touching both goes home) and onDrop gets
+    // its index.
     void drag(stage::Vec2 p, const std::function<void(int)>& onDrop);
     // A released item goes home.
     void release();
@@ -68,6 +87,7 @@ private:
     stage::Node* target_ = nullptr;
     stage::Timeline* timeline_ = nullptr;
     std::string prefix_;
+    ChainRules rules_;
 };
 
 }  // namespace cake

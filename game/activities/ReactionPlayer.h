@@ -1,9 +1,11 @@
 // Scripted reactions as data, and the player that runs them on an activity scene: what an item does when it
 // lands on its target or is tapped is a table of actions, some at once and some in one timed sequence. The
-// cake-making and the cupcake scenes write only their tables; this player holds the code.
+// activities write only their tables; this player holds the code.
 #pragma once
 
 #include <vector>
+
+#include "game/activities/ActivityScene.h"
 
 namespace cake {
 
@@ -20,6 +22,7 @@ enum class ReactionOp {
     Praise,      // a random praise jingle
     Burst,       // the celebration particles
     Anim,        // the chain's timeline plays name, once
+    GirlAnim,    // the girl's main timeline plays name, once
     LoopAnim,    // the chain's timeline plays name, looped
     Hint,        // the chain's item `index` is hinted (its looped hint animation)
     Activate,    // the chain's item `index` answers a touch
@@ -48,14 +51,24 @@ struct Reaction {
     std::vector<ReactionStep> steps;  // then one timed sequence on the layer
 };
 
+// Reactions of the same shape in several kitchens.
+// A poured ingredient: the chain's drop animation, its sound looped for 3 s from half a second after the
+// drop, then the praise, the burst a second later and, two seconds on, the next item.
+Reaction pourReaction(const char* sound, int chain = 0);
+// The same, with other steps in place of that last one.
+Reaction pourReaction(const char* sound, int chain, std::vector<ReactionStep> beforeNext);
+// An egg: the drop animation, the crack, the shells going in, burst and praise, and the next item.
+Reaction eggReaction(int chain = 0);
+
 class ReactionPlayer {
 public:
     // The scene the steps run on and the chains that actions name by index; both outlive the player's use.
     void setup(ActivityScene* scene, std::vector<ItemChain*> chains);
 
-    // The reaction's immediate actions now, its steps as one timed sequence on the scene. The reaction must
-    // outlive the sequence (the tables are static).
-    void play(const Reaction& reaction);
+    // The reaction's immediate actions now, its steps as one timed sequence on the scene, followed in that
+    // sequence by `then` (what a scene does next that is its own). The reaction must outlive the sequence
+    // (the tables are static).
+    void play(const Reaction& reaction, std::vector<TimedStep> then = {});
 
     // The oven answers two taps: the first opens the door (until an OvenOpened), the second bakes.
     void tapOven(const Reaction& door, const Reaction& bake);
