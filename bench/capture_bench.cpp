@@ -10,6 +10,9 @@
 #include "bench/BenchEngine.h"
 #include "engine/core/Director.h"
 #include "engine/core/Engine.h"
+#include "engine/render/Image.h"
+#include "engine/render/Offscreen.h"
+#include "engine/render/Renderer.h"
 #include "engine/services/ScreenCapture.h"
 #include "engine/services/SettingsStore.h"
 #include "game/activities/CakeDecoration.h"
@@ -56,5 +59,26 @@ void BM_DecorationFrame_PhotoInFrame(benchmark::State& s) { photoFrame(s, Photo:
 BENCHMARK(BM_DecorationFrame_PhotoInFrame)->Unit(benchmark::kMicrosecond)->UseRealTime();
 void BM_DecorationFrame_PhotoOnWorker(benchmark::State& s) { photoFrame(s, Photo::OnWorker); }
 BENCHMARK(BM_DecorationFrame_PhotoOnWorker)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// The PNG of the same decoration frame, on 1 thread against 2, 4 and 8: the compression a photo waits for.
+void BM_EncodePhotoPNG(benchmark::State& state) {
+    startBenchEngine();
+    stage::Engine::get().store().setInt("CakeSelection", 3);
+    stage::Director& d = stage::Engine::get().director();
+    d.runWithScene(cake::GamePlaySceneCakeDecoration::createScene());
+    for (int i = 0; i < 60; ++i) d.mainLoop();
+    stage::Renderer* r = stage::offscreenRenderer();
+    if (!r || !r->renderFrame()) {
+        state.SkipWithError("no frame");
+        stage::Engine::shutdown();
+        return;
+    }
+    const stage::Image frame = r->readPixels();
+    size_t bytes = 0;
+    for (auto _ : state) bytes = stage::encodePNG(frame, static_cast<unsigned>(state.range(0))).size();
+    state.counters["bytes"] = static_cast<double>(bytes);
+    stage::Engine::shutdown();
+}
+BENCHMARK(BM_EncodePhotoPNG)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace

@@ -195,10 +195,10 @@ bool deflatePiece(const std::vector<unsigned char>& raw, size_t begin, size_t en
 // The zlib stream of the filtered rows. A picture of the screen is cut into pieces compressed on several
 // threads at once: compression is nearly all of a photo's cost, and the frame that waits for it (headless)
 // or the player who waits for the buttons to come back (a window) should not wait long.
-std::vector<unsigned char> compress(const std::vector<unsigned char>& raw) {
+std::vector<unsigned char> compress(const std::vector<unsigned char>& raw, unsigned threads) {
     constexpr size_t kMinPiece = 256 * 1024;
-    const size_t cores = std::max(1u, std::thread::hardware_concurrency());
-    const size_t pieces = std::clamp<size_t>(raw.size() / kMinPiece, 1, std::min<size_t>(cores, 8));
+    const size_t cores = threads ? threads : std::min(8u, std::max(1u, std::thread::hardware_concurrency()));
+    const size_t pieces = std::clamp<size_t>(raw.size() / kMinPiece, 1, cores);
     std::vector<std::vector<unsigned char>> parts(pieces);
     std::vector<uLong> checks(pieces);
     std::vector<char> ok(pieces, 0);
@@ -234,7 +234,7 @@ std::vector<unsigned char> compress(const std::vector<unsigned char>& raw) {
 
 }  // namespace
 
-std::vector<unsigned char> encodePNG(const Image& image) {
+std::vector<unsigned char> encodePNG(const Image& image, unsigned threads) {
     if (!image.valid()) return {};
     const size_t rowBytes = size_t(image.width) * 4;
     // Filter type 0 on every row: the scenes' flat colours repeat whole pixels, which deflate finds by itself;
@@ -246,7 +246,7 @@ std::vector<unsigned char> encodePNG(const Image& image) {
         row[0] = 0;
         std::copy(pixels + size_t(y) * rowBytes, pixels + size_t(y + 1) * rowBytes, row + 1);
     }
-    const std::vector<unsigned char> idat = compress(raw);
+    const std::vector<unsigned char> idat = compress(raw, threads);
     if (idat.empty()) return {};
 
     std::vector<unsigned char> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};

@@ -73,9 +73,11 @@ TEST(EncodePNG, EveryPixelAndAlphaComesBackExactly) {
             const uint32_t v = rng();
             img.pixels.push_back({uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)});
         }
-        const std::vector<unsigned char> png = encodePNG(img);
-        ASSERT_FALSE(png.empty());
-        EXPECT_TRUE(samePixels(decode(std::string(png.begin(), png.end())), img));
+        for (unsigned threads : {1u, 3u, 0u}) {
+            const std::vector<unsigned char> png = encodePNG(img, threads);
+            ASSERT_FALSE(png.empty());
+            EXPECT_TRUE(samePixels(decode(std::string(png.begin(), png.end())), img)) << threads << " threads";
+        }
     }
     EXPECT_TRUE(encodePNG(Image{}).empty());
 }
