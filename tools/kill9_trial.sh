@@ -28,10 +28,10 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/cake_kill9.XXXXXX")
 [ "$keep" -eq 1 ] || trap 'rm -rf "$work"' EXIT
 
 # A session that writes the store in almost every frame: past the loading screen, then the main menu's sound
-# button tapped every other frame.
+# button tapped in every frame.
 {
   echo "wait 7"
-  for _ in $(seq 1500); do echo "tap 680 40"; echo "frames 2"; done
+  for _ in $(seq 20000); do echo "tap 680 40"; echo "frames 1"; done
 } >"$work/taps.txt"
 echo "wait 1" >"$work/restart.txt"
 
@@ -72,10 +72,15 @@ check() {
   done < <(host_lines "$n")
 }
 
-# The moment of each kill is uniform over one whole session's length, measured once.
-start=$(date +%s%N)
-"$bin" run "$work/taps.txt" --data "$work/calibrate" >/dev/null 2>&1
-session_ms=$(( ($(date +%s%N) - start) / 1000000 ))
+# The moment of each kill is uniform over most of one session (its length measured first): a kill after the
+# session has ended would test nothing.
+session_ms=
+for _ in 1 2 3; do  # the shortest of three: the first run also pays for a cold cache
+  start=$(date +%s%N)
+  "$bin" run "$work/taps.txt" --data "$work/calibrate" >/dev/null 2>&1
+  ms=$(( ($(date +%s%N) - start) / 1000000 ))
+  [ -z "$session_ms" ] || [ "$ms" -lt "$session_ms" ] && session_ms=$ms
+done
 [ "$session_ms" -ge 50 ] || session_ms=50
 echo "kill9: a full session takes ${session_ms} ms; $runs kills at random moments within it, $jobs at a time"
 
@@ -85,7 +90,7 @@ lane() {
   RANDOM=$((seed * 1000 + lane))
   for ((n = 1; n <= count; n++)); do
     plant "$data/shared_prefs/settings.xml" "$n"
-    delay=$(( (RANDOM * 32768 + RANDOM) % session_ms ))
+    delay=$(( (RANDOM * 32768 + RANDOM) % (session_ms * 9 / 10) ))
     "$bin" run "$work/taps.txt" --data "$data" >/dev/null 2>&1 &
     pid=$!
     sleep "$(printf '%d.%03d' $((delay / 1000)) $((delay % 1000)))"
