@@ -142,6 +142,26 @@ void BM_DrawOrder(benchmark::State& state) {
 }
 BENCHMARK(BM_DrawOrder)->Apply(sizes);
 
+// The same when the graph changes every frame (a node reordered): the worst case of keeping the order.
+void BM_DrawOrderChangingGraph(benchmark::State& state) {
+    startBenchEngine();
+    const int n = static_cast<int>(state.range(0));
+    Node* layer = nullptr;
+    auto scene = sceneOf(n, &layer);
+    Node* first = layer->children().front().get();
+    int z = 0;
+    for (auto _ : state) {
+        first->setLocalZOrder(++z % 7);
+        auto order = drawOrder(*scene);
+        benchmark::DoNotOptimize(order.data());
+    }
+    state.SetComplexityN(n);
+    Engine::get().director().reset();
+    scene.reset();
+    Engine::shutdown();
+}
+BENCHMARK(BM_DrawOrderChangingGraph)->Apply(sizes);
+
 // n effect plays of one sound through the game's search paths, on the recording backend: what one play
 // costs and what the backend keeps after n of them.
 void BM_EffectPlays(benchmark::State& state) {

@@ -40,25 +40,19 @@ ShapeCache& cache() {
     return c;
 }
 
-uint32_t addPreorder(Node& n, int32_t parent, Shape& s, std::vector<uint32_t>& paintPre) {
+// Indices are handed out on entry, so a parent comes before its children and a subtree is one range; the
+// paint position is taken after the children below zero, as painting goes.
+void visit(Node& n, int32_t parent, Shape& s) {
     const auto index = static_cast<uint32_t>(s.nodes.size());
     s.nodes.push_back(&n);
     s.parent.push_back(parent);
     s.subtreeEnd.push_back(0);
-    // Paint position: children below zero first, then the node, then the rest.
-    auto kids = n.sortedChildren();
-    std::vector<uint32_t> kidIndex;
-    kidIndex.reserve(kids.size());
-    std::vector<std::vector<uint32_t>> kidPaint(kids.size());
-    for (size_t k = 0; k < kids.size(); ++k)
-        kidIndex.push_back(addPreorder(*kids[k], static_cast<int32_t>(index), s, kidPaint[k]));
+    const auto kids = n.sortedChildren();
     size_t k = 0;
-    for (; k < kids.size() && kids[k]->localZOrder() < 0; ++k)
-        paintPre.insert(paintPre.end(), kidPaint[k].begin(), kidPaint[k].end());
-    paintPre.push_back(index);
-    for (; k < kids.size(); ++k) paintPre.insert(paintPre.end(), kidPaint[k].begin(), kidPaint[k].end());
+    for (; k < kids.size() && kids[k]->localZOrder() < 0; ++k) visit(*kids[k], static_cast<int32_t>(index), s);
+    s.paint.push_back(index);
+    for (; k < kids.size(); ++k) visit(*kids[k], static_cast<int32_t>(index), s);
     s.subtreeEnd[index] = static_cast<uint32_t>(s.nodes.size());
-    return index;
 }
 
 void build(Shape& s, Node& root) {
@@ -68,7 +62,7 @@ void build(Shape& s, Node& root) {
     s.parent.clear();
     s.subtreeEnd.clear();
     s.paint.clear();
-    addPreorder(root, -1, s, s.paint);
+    visit(root, -1, s);
     std::stable_sort(s.paint.begin(), s.paint.end(), [&s](uint32_t a, uint32_t b) {
         return s.nodes[a]->globalZOrder() < s.nodes[b]->globalZOrder();
     });
