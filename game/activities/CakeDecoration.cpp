@@ -24,6 +24,17 @@ void show(Node* n, bool visible) {
     if (n) n->setVisible(visible);
 }
 
+// A decoration on the cake: it vanishes into its animation, a sound half a second on, burst and praise,
+// and 3.5 s after the drop the next button is offered.
+const Reaction& decorationReaction() {
+    using Op = ReactionOp;
+    static const Reaction r{{{Op::HideItem}, {Op::DropAnim}},
+                            {{0.5, {{Op::Sound, "sounds/drag.mp3"}}},
+                             {1, {{Op::Burst}, {Op::Praise}}},
+                             {2, {{Op::Unlock}, {Op::Advance}}}}};
+    return r;
+}
+
 }  // namespace
 
 GamePlaySceneCakeDecoration::GamePlaySceneCakeDecoration()
@@ -48,10 +59,7 @@ std::string GamePlaySceneCakeDecoration::toppingImage(int flavour, int cell) {
 }
 
 void GamePlaySceneCakeDecoration::setupContent() {
-    girlNode_ = child(mainNode_, "Girl");
-    girlBreathTimeline_ = heldTimeline(girlNode_, "CakeMakingGirl.csb");
-    girlMainTimeline_ = heldTimeline(girlNode_, "CakeMakingGirl.csb");
-    girlBreathTimeline_->play("Breathing", true);
+    setUpGirl("CakeMakingGirl.csb");
 
     flavour_ = read(keys::CakeSelection);
     if (!decorationFile(flavour_)) {
@@ -73,14 +81,17 @@ void GamePlaySceneCakeDecoration::setupContent() {
     toppingNode_ = dynamic_cast<Sprite*>(child(layoutNode_, "Applyitem4"));
     dropTarget_ = child(layoutNode_, "dummy0");
     decoGrid_ = child(layoutNode_, "DecoGrid");
+    std::vector<Node*> buttons;
     for (int i = 0; i < kButtons; ++i) {
-        decoButtons_[i] = child(layoutNode_, "btn" + std::to_string(i));
-        buttonEnabled_[i] = false;
-        buttonDragging_[i] = false;
-        buttonHome_[i] = decoButtons_[i] ? decoButtons_[i]->position() : Vec2();
+        buttons.push_back(child(layoutNode_, "btn" + std::to_string(i)));
         if (i < kCells) gridCells_[i] = child(decoGrid_, std::to_string(i + 1));
     }
-    currentButton_ = 0;
+    // The strip is only drawn here: a decoration carried over it stays in the finger.
+    ChainRules rules;
+    rules.stripSendsHome = false;
+    buttons_.setup(this, std::move(buttons), kButtons - 1, dropTarget_, layoutTimeline_, "", std::move(rules));
+    buttons_.takeHomes();
+    player_.setup(this, {&buttons_});
 
     auto done = SceneReader::createNode("gameDone.csb");
     done->setPosition(480, 320);
@@ -109,11 +120,9 @@ void GamePlaySceneCakeDecoration::enterExtras() {
 
 void GamePlaySceneCakeDecoration::introStep() {
     girlMainTimeline_->play("MainAni", true);
-    hint(0);
-    buttonEnabled_[0] = true;
+    buttons_.hint(0);
+    buttons_.activate(0);
 }
-
-void GamePlaySceneCakeDecoration::hint(int m) { layoutTimeline_->play("itemAni" + std::to_string(m), true); }
 
 void GamePlaySceneCakeDecoration::frameButtons(Vec2 p) {
     if (hits(homeButton_, p)) onHome();
@@ -126,11 +135,7 @@ void GamePlaySceneCakeDecoration::onHome() { leaveAfterHalfSecond(routeFrom(Scen
 
 bool GamePlaySceneCakeDecoration::touchBeganContent(Vec2 p) {
     restartTrail(p);
-    for (int i = 0; i < kButtons; ++i) {
-        if (!buttonEnabled_[i] || !hits(decoButtons_[i], p)) continue;
-        useButton(i);
-        if (i < kButtons - 1) return true;  // picked up: this touch drags it
-    }
+    if (buttons_.pickUp(p, [this] { openGrid(); })) return true;  // picked up: this touch drags it
     // The cells are tested in the grid's own space, wherever the grid's animation has put it.
     if (decoGrid_) {
         Vec2 inGrid = decoGrid_->convertToNodeSpace(convertToWorldSpace(p));
@@ -141,22 +146,14 @@ bool GamePlaySceneCakeDecoration::touchBeganContent(Vec2 p) {
     return true;
 }
 
-void GamePlaySceneCakeDecoration::useButton(int i) {
-    playEffect("sounds/selection.mp3", false);
+// The last button is tapped, never dragged: it brings the topping grid in.
+void GamePlaySceneCakeDecoration::openGrid() {
     layoutTimeline_->stop();
-    if (i < kButtons - 1) {
-        layoutTimeline_->play("itemEmpty" + std::to_string(i), false);
-        currentButton_ = i;
-        buttonDragging_[i] = true;
-        return;
-    }
-    // The last button is tapped, never dragged: it brings the topping grid in.
     layoutTimeline_->play("itemEmpty4", false);
-    show(decoButtons_[i], false);
+    show(buttons_.item(kButtons - 1), false);
     touchLocked_ = true;
     layoutTimeline_->play("GridCome", false);
     runSteps({{1, [this] { touchLocked_ = false; }}});
-    buttonEnabled_[i] = false;
 }
 
 void GamePlaySceneCakeDecoration::chooseTopping(int cell) {
@@ -192,41 +189,11 @@ void GamePlaySceneCakeDecoration::confirmTopping() {
 }
 
 void GamePlaySceneCakeDecoration::touchMovedContent(Vec2 p) {
-    int k = currentButton_;
-    if (!buttonDragging_[k] || !decoButtons_[k]) return;
-    decoButtons_[k]->setPosition(p);
-    if (overlaps(decoButtons_[k], dropTarget_)) drop(k);
+    buttons_.drag(p, [this](int) { player_.play(decorationReaction()); });
 }
 
-void GamePlaySceneCakeDecoration::drop(int k) {
-    buttonEnabled_[k] = false;
-    buttonDragging_[k] = false;
-    show(decoButtons_[k], false);
-    layoutTimeline_->play("itemDrop" + std::to_string(k), false);
-    runSteps({{0.5, [this] { playEffect("sounds/drag.mp3", false); }},
-              {1, [this] {
-                   burst();
-                   praise();
-               }},
-              {2, [this, k] {
-                   touchLocked_ = false;
-                   hint(k + 1);
-                   buttonEnabled_[k + 1] = true;
-               }}});
-}
-
-void GamePlaySceneCakeDecoration::touchEndedContent(Vec2) {
-    int k = currentButton_;
-    if (!buttonDragging_[k]) return;
-    // Released off the cake: the decoration flies back to its place and is offered again.
-    touchLocked_ = true;
-    buttonDragging_[k] = false;
-    if (decoButtons_[k]) decoButtons_[k]->runAction(moveTo(0.3, buttonHome_[k]));
-    runSteps({{0.3, [this, k] {
-                   touchLocked_ = false;
-                   hint(k);
-               }}});
-}
+// Released off the cake: the decoration flies back to its place and is offered again.
+void GamePlaySceneCakeDecoration::touchEndedContent(Vec2) { buttons_.release(); }
 
 void GamePlaySceneCakeDecoration::takePhoto() {
     disableSceneTouch();

@@ -8,6 +8,8 @@
 #include <string>
 
 #include "game/activities/ActivityScene.h"
+#include "game/activities/ItemChain.h"
+#include "game/activities/ReactionPlayer.h"
 
 namespace cake {
 
@@ -32,24 +34,21 @@ public:
     // Read access for tests and tools.
     stage::Sprite* cameraButton() const { return cameraButton_; }
     stage::Node* dropTarget() const { return dropTarget_; }
-    stage::Node* decoButton(int i) const { return decoButtons_[i]; }
+    stage::Node* decoButton(int i) const { return buttons_.item(i); }
     stage::Node* decoGrid() const { return decoGrid_; }
     stage::Node* gridCell(int j) const { return gridCells_[j]; }
     stage::Node* tickButton() const { return tickButton_; }
     stage::Sprite* toppingNode() const { return toppingNode_; }
-    stage::Node* girlNode() const { return girlNode_; }
     stage::Node* layoutNode() const { return layoutNode_; }
     stage::Node* donePanel() const { return donePanel_; }
     stage::Node* replyButton() const { return replyButton_; }
     stage::Node* doneHomeButton() const { return doneHomeButton_; }
     stage::Timeline* layoutTimeline() const { return layoutTimeline_; }
-    stage::Timeline* girlBreathTimeline() const { return girlBreathTimeline_; }
-    stage::Timeline* girlMainTimeline() const { return girlMainTimeline_; }
     stage::Timeline* doneTimeline() const { return doneTimeline_; }
-    bool buttonEnabled(int i) const { return buttonEnabled_[i]; }
-    bool buttonDragging(int i) const { return buttonDragging_[i]; }
-    stage::Vec2 buttonHome(int i) const { return buttonHome_[i]; }
-    int currentButton() const { return currentButton_; }
+    bool buttonEnabled(int i) const { return buttons_.active(i); }
+    bool buttonDragging(int i) const { return buttons_.dragging(i); }
+    stage::Vec2 buttonHome(int i) const { return buttons_.home(i); }
+    int currentButton() const { return buttons_.current(); }
     bool tickEnabled() const { return tickEnabled_; }
     bool replyEnabled() const { return replyEnabled_; }
     bool doneHomeEnabled() const { return doneHomeEnabled_; }
@@ -67,35 +66,27 @@ protected:
     void touchEndedContent(stage::Vec2 p) override;
 
 private:
-    void hint(int m);
-    void useButton(int i);
+    void openGrid();
     void chooseTopping(int cell);
     void confirmTopping();
-    void drop(int k);
     void takePhoto();
 
     stage::Sprite* cameraButton_ = nullptr;
     stage::Node* dropTarget_ = nullptr;
-    std::array<stage::Node*, kButtons> decoButtons_{};
+    ItemChain buttons_;  // btn0 ... btn3 carried onto the cake, then btn4 tapped
+    ReactionPlayer player_;
     stage::Node* decoGrid_ = nullptr;
     std::array<stage::Node*, kCells> gridCells_{};
     stage::Node* tickButton_ = nullptr;
     stage::Sprite* toppingNode_ = nullptr;
-    std::array<bool, kButtons> buttonEnabled_{};
-    std::array<bool, kButtons> buttonDragging_{};
-    int currentButton_ = 0;
-    std::array<stage::Vec2, kButtons> buttonHome_{};
     bool tickEnabled_ = false;
     int flavour_ = 0;
     stage::Node* replyButton_ = nullptr;
     stage::Node* doneHomeButton_ = nullptr;
     bool replyEnabled_ = false;
     bool doneHomeEnabled_ = false;
-    stage::Node* girlNode_ = nullptr;
     stage::Node* layoutNode_ = nullptr;
     stage::Node* donePanel_ = nullptr;
-    stage::Timeline* girlBreathTimeline_ = nullptr;
-    stage::Timeline* girlMainTimeline_ = nullptr;
     stage::Timeline* layoutTimeline_ = nullptr;
     stage::Timeline* doneTimeline_ = nullptr;
 };
