@@ -96,7 +96,9 @@ void DrawList::quad(const std::shared_ptr<Texture>& texture, Blend blend, const 
 void DrawList::drawSprite(const Sprite& s, const DrawItem& item, const Affine& screen) {
     Size cs = s.contentSize();
     if (cs.width <= 0 || cs.height <= 0) return;
-    if (!s.texture() || !s.texture()->surface()) return;  // a missing image draws nothing
+    // A missing image draws nothing. Whether its pixels are sound is the renderer's question: asking here
+    // would wait for the decode even where the list is only looked at.
+    if (!s.texture()) return;
     float u0 = 0, u1 = 1;
     if (s.flippedX()) std::swap(u0, u1);
     quad(s.texture(), Blend::Alpha, screen * item.world, Rect(0, 0, cs.width, cs.height), u0, 0, u1, 1,
@@ -110,7 +112,7 @@ void DrawList::drawProgress(const ProgressTimer& p, const DrawItem& item, const 
     Size cs = p.contentSize();
     Rect r = p.visibleRect();
     if (cs.width <= 0 || cs.height <= 0 || r.size.width <= 0 || r.size.height <= 0) return;
-    if (!s->texture() || !s->texture()->surface()) return;
+    if (!s->texture()) return;
     float u0 = r.minX() / cs.width, u1 = r.maxX() / cs.width;
     if (s->flippedX()) u0 = 1 - u0, u1 = 1 - u1;
     float v0 = 1 - r.maxY() / cs.height, v1 = 1 - r.minY() / cs.height;
@@ -122,7 +124,7 @@ void DrawList::drawParticles(const ParticleSystem& ps, const DrawItem& item, con
     const ParticleSim* sim = ps.sim();
     if (!sim || sim->particles().empty()) return;
     const std::shared_ptr<Texture>& tex = ps.texture() ? ps.texture() : disc();
-    if (!tex || !tex->surface()) return;
+    if (!tex) return;
     Blend blend = ps.additive() ? Blend::Add : Blend::Alpha;
     // Particles live in the emitter's parent space: a trail stays where it was laid.
     Affine m = screen * item.parentWorld;

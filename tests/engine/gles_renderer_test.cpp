@@ -122,20 +122,20 @@ TEST_F(GlesRendererTest, ReleasedImagesGiveBackTheirPlaceAndAreNeverDrawnStale) 
     image("pic.png", 20, 20, kRed);
     Scene* scene = show({sprite("pic.png", {100, 100})});
     EXPECT_TRUE(near(pixelAt(100, 100), kRed));
-    EXPECT_EQ(gpu().cachedTextures(), 1u);
+    EXPECT_EQ(gpu().cachedTextures(), 2u);  // the picture and the particle disc, uploaded with the scene
     for (int i = 0; i < 4; ++i) {  // several tries, so that a freed address has a chance to be reused
         scene->removeAllChildren();
         Engine::get().textures().removeUnusedTextures();
         image("pic.png", 20, 20, i % 2 ? kRed : kBlue);
         scene->addChild(sprite("pic.png", {100, 100}));
         EXPECT_TRUE(near(pixelAt(100, 100), i % 2 ? kRed : kBlue)) << i;
-        EXPECT_EQ(gpu().cachedTextures(), 1u) << i;
+        EXPECT_EQ(gpu().cachedTextures(), 2u) << i;
     }
     scene->removeAllChildren();
     Engine::get().textures().removeUnusedTextures();
     EXPECT_TRUE(near(pixelAt(100, 100), kBlack));
-    EXPECT_EQ(gpu().cachedTextures(), 0u);
-    EXPECT_EQ(gpu().atlasPages(), 1);  // the emptied page stays for the next pictures
+    EXPECT_EQ(gpu().cachedTextures(), 1u);  // only the disc, which the renderer holds itself
+    EXPECT_EQ(gpu().atlasPages(), 1);       // places given back on the page, which stays for the next pictures
 }
 
 // Pictures go up once; a steady frame uploads nothing; sprites of many images are one draw.
@@ -148,7 +148,7 @@ TEST_F(GlesRendererTest, UploadsOnceAndBatchesAcrossImages) {
     }
     show(nodes);
     ASSERT_TRUE(gpu().renderFrame());
-    EXPECT_EQ(gpu().lastFrame().textureUploads, 14);  // the page, the white texel and twelve images
+    EXPECT_EQ(gpu().lastFrame().textureUploads, 15);  // the page, its white texel, the disc and twelve images
     EXPECT_EQ(gpu().lastFrame().drawCalls, 1);
     EXPECT_EQ(gpu().lastFrame().quads, 12);
     ASSERT_TRUE(gpu().renderFrame());
@@ -160,26 +160,60 @@ TEST_F(GlesRendererTest, UploadsOnceAndBatchesAcrossImages) {
     }
 }
 
-// A scene fading in has its pictures uploaded in the frame the fade starts, not when it first shows.
+// A scene fading in has its pictures uploaded in the frame the fade starts, hidden ones too, and none later.
 TEST_F(GlesRendererTest, AnIncomingSceneUploadsWhenItArrives) {
     image("red.png", 20, 20, kRed);
     image("blue.png", 20, 20, kBlue);
+    image("later.png", 20, 20, kRed);
     show({sprite("red.png", {100, 100})});
     ASSERT_TRUE(gpu().renderFrame());
     auto next = Scene::create();
     next->addChild(sprite("blue.png", {100, 100}));
+    auto hidden = sprite("later.png", {200, 100});
+    hidden->setVisible(false);
+    next->addChild(hidden);
     Engine::get().director().replaceScene(next, 0.5);
     frames(1);
     ASSERT_TRUE(gpu().renderFrame());
-    EXPECT_EQ(gpu().lastFrame().textureUploads, 1);
+    EXPECT_EQ(gpu().lastFrame().textureUploads, 2);
     std::vector<int> later;
     while (Engine::get().director().inTransition()) {
         frames(1);
         ASSERT_TRUE(gpu().renderFrame());
         later.push_back(gpu().lastFrame().textureUploads);
     }
+    hidden->setVisible(true);
+    ASSERT_TRUE(gpu().renderFrame());
+    later.push_back(gpu().lastFrame().textureUploads);
     EXPECT_EQ(later, std::vector<int>(later.size(), 0));
+    EXPECT_EQ(gpu().lastFrame().drawCalls, 1);
     EXPECT_TRUE(near(pixelAt(100, 100), kBlue));
+    EXPECT_TRUE(near(pixelAt(200, 100), kRed));
+}
+
+// A scene whose pictures would straddle two pages gets them on one (shared ones copied over): one draw.
+TEST_F(GlesRendererTest, AScenesPicturesGatherOnOnePage) {
+    // Four of these fill a 2048 x 2048 page.
+    for (const char* name : {"a.png", "b.png", "c.png", "d.png", "e.png"}) image(name, 1000, 1000, kBlue);
+    auto small = [](const char* name, float x) {
+        auto s = sprite(name, {x, 100});
+        s->setScale(0.02f);
+        return s;
+    };
+    show({small("a.png", 100), small("b.png", 200), small("c.png", 300)});
+    ASSERT_TRUE(gpu().renderFrame());
+    EXPECT_EQ(gpu().lastFrame().drawCalls, 1);
+    auto next = Scene::create();
+    for (auto& [name, x] : std::vector<std::pair<const char*, float>>{{"c.png", 100}, {"d.png", 200}, {"e.png", 300}})
+        next->addChild(small(name, x));
+    Engine::get().director().replaceScene(next, 0.5);
+    while (Engine::get().director().inTransition()) {
+        frames(1);
+        ASSERT_TRUE(gpu().renderFrame());
+    }
+    EXPECT_EQ(gpu().atlasPages(), 2);
+    EXPECT_EQ(gpu().lastFrame().drawCalls, 1);
+    for (float x : {100.0f, 200.0f, 300.0f}) EXPECT_TRUE(near(pixelAt(x, 100), kBlue)) << x;
 }
 
 }  // namespace

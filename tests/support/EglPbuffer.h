@@ -55,7 +55,8 @@ public:
         eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
         if (context_ != EGL_NO_CONTEXT) eglDestroyContext(display_, context_);
         if (surface_ != EGL_NO_SURFACE) eglDestroySurface(display_, surface_);
-        eglTerminate(display_);
+        // The display stays initialised for the process (the next pbuffer reuses it): terminating it would
+        // unload Mesa's driver, and what the driver keeps for the process would then show as untraceable leaks.
     }
     EglPbuffer(const EglPbuffer&) = delete;
     EglPbuffer& operator=(const EglPbuffer&) = delete;

@@ -43,13 +43,15 @@ void GlesAtlas::clear() {
         if (p.texture) glDeleteTextures(1, &p.texture);
     pages_.clear();
     entries_.clear();
-    whiteMade_ = false;
+    preferred_ = -1;
+    movesPending_ = false;
 }
 
 void GlesAtlas::abandon() {
     pages_.clear();
     entries_.clear();
-    whiteMade_ = false;
+    preferred_ = -1;
+    movesPending_ = false;
 }
 
 int GlesAtlas::pageCount() const {
@@ -73,13 +75,29 @@ int GlesAtlas::newPage(int w, int h, bool own) {
         STAGE_LOGW("GLES", "cannot make a %dx%d texture page", w, h);
         return -1;
     }
+    if (!own) {
+        // A white texel (in a 3 x 3 block, so smooth sampling stays white) for plain-colour quads, so that they
+        // batch with the pictures of the page.
+        const std::vector<uint8_t> white(9 * 4, 255);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 3, 3, GL_RGBA, GL_UNSIGNED_BYTE, white.data());
+        ++uploads_;
+        reserveWhite(p);
+    }
+    int index = static_cast<int>(pages_.size());
     for (size_t i = 0; i < pages_.size(); ++i)
         if (!pages_[i].texture) {
-            pages_[i] = std::move(p);
-            return static_cast<int>(i);
+            index = static_cast<int>(i);
+            break;
         }
-    pages_.push_back(std::move(p));
-    return static_cast<int>(pages_.size() - 1);
+    if (index == static_cast<int>(pages_.size())) pages_.emplace_back();
+    pages_[index] = std::move(p);
+    return index;
+}
+
+void GlesAtlas::reserveWhite(Page& p) {
+    int x = 0, y = 0;
+    fits(p, 3, 3, x, y);  // the first place of an empty page: (0, 0), where the white block is
+    p.white = AtlasSlot{p.texture, 1.5f / p.width, 1.5f / p.height, 0, 0};
 }
 
 bool GlesAtlas::fits(Page& p, int w, int h, int& x, int& y) {
@@ -99,18 +117,26 @@ bool GlesAtlas::fits(Page& p, int w, int h, int& x, int& y) {
     return true;
 }
 
-int GlesAtlas::place(int w, int h, int& x, int& y) {
+int GlesAtlas::pageSize() {
     if (!sizeChecked_) {
         GLint most = 0;
         glGetIntegerv(GL_MAX_TEXTURE_SIZE, &most);
         if (most > 0) pageSize_ = std::min(pageSize_, static_cast<int>(most));
         sizeChecked_ = true;
     }
-    if (w > pageSize_ / 2 || h > pageSize_ / 2) {
+    return pageSize_;
+}
+
+int GlesAtlas::place(int w, int h, int& x, int& y) {
+    if (w > pageSize() / 2 || h > pageSize_ / 2) {
         // Too large to share a page well: a texture of its own.
         x = y = 0;
         return newPage(w, h, true);
     }
+    // The page of the scene being shown first, so that its pictures stay together.
+    if (preferred_ >= 0 && preferred_ < static_cast<int>(pages_.size()) && pages_[preferred_].texture &&
+        fits(pages_[preferred_], w, h, x, y))
+        return preferred_;
     for (size_t i = 0; i < pages_.size(); ++i)
         if (pages_[i].texture && fits(pages_[i], w, h, x, y)) return static_cast<int>(i);
     int page = newPage(pageSize_, pageSize_, false);
@@ -118,26 +144,16 @@ int GlesAtlas::place(int w, int h, int& x, int& y) {
     return page;
 }
 
-const AtlasSlot& GlesAtlas::white() {
-    if (!whiteMade_) {
-        int x = 0, y = 0;
-        int page = place(3, 3, x, y);
-        if (page >= 0) {
-            const uint8_t px[9 * 4] = {255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255,
-                                       255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255,
-                                       255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255};
-            glBindTexture(GL_TEXTURE_2D, pages_[page].texture);
-            glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-            glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, 3, 3, GL_RGBA, GL_UNSIGNED_BYTE, px);
-            ++uploads_;
-            ++pages_[page].live;  // never released
-            const Page& p = pages_[page];
-            // Every texture coordinate lands on the middle texel.
-            white_ = AtlasSlot{p.texture, (x + 1.5f) / p.width, (y + 1.5f) / p.height, 0, 0};
-        }
-        whiteMade_ = true;
+const AtlasSlot* GlesAtlas::white(unsigned near) {
+    int any = -1;
+    for (size_t i = 0; i < pages_.size(); ++i) {
+        const Page& p = pages_[i];
+        if (!p.texture || p.own) continue;
+        if (p.texture == near) return &p.white;
+        if (any < 0 || static_cast<int>(i) == preferred_) any = static_cast<int>(i);
     }
-    return white_;
+    if (any < 0) any = newPage(pageSize(), pageSize(), false);
+    return any >= 0 ? &pages_[any].white : nullptr;
 }
 
 const AtlasSlot* GlesAtlas::get(const std::shared_ptr<Texture>& image) {
@@ -146,30 +162,125 @@ const AtlasSlot* GlesAtlas::get(const std::shared_ptr<Texture>& image) {
     if (it != entries_.end()) {
         if (it->second.image.lock() == image) return it->second.page >= 0 ? &it->second.slot : nullptr;
         // Same address, different image: the old one was released and its memory reused.
-        release(it->second.page);
+        drop(it->second);
         entries_.erase(it);
     }
     const SDL_Surface& s = *image->surface();
-    Entry e{image, {}, -1};
+    Entry e;
+    e.image = image;
     int x = 0, y = 0;
     int page = s.w > 0 && s.h > 0 ? place(s.w + 2 * kBorder, s.h + 2 * kBorder, x, y) : -1;
-    if (page < 0) {
-        STAGE_LOGW("GLES", "no room on the GPU for %s (%dx%d)", image->path().c_str(), s.w, s.h);
-    } else {
-        std::vector<uint8_t> px = bordered(s);
-        Page& p = pages_[page];
-        glBindTexture(GL_TEXTURE_2D, p.texture);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-        glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, s.w + 2 * kBorder, s.h + 2 * kBorder, GL_RGBA, GL_UNSIGNED_BYTE,
-                        px.data());
-        ++uploads_;
-        ++p.live;
-        e.page = page;
-        e.slot = AtlasSlot{p.texture, float(x + kBorder) / p.width, float(y + kBorder) / p.height,
-                           float(s.w) / p.width, float(s.h) / p.height};
-    }
+    if (page < 0) STAGE_LOGW("GLES", "no room on the GPU for %s (%dx%d)", image->path().c_str(), s.w, s.h);
+    else upload(e, s, page, x, y);
     auto pos = entries_.insert_or_assign(image.get(), std::move(e)).first;
     return pos->second.page >= 0 ? &pos->second.slot : nullptr;
+}
+
+void GlesAtlas::upload(Entry& e, const SDL_Surface& s, int page, int x, int y) {
+    std::vector<uint8_t> px = bordered(s);
+    Page& p = pages_[page];
+    glBindTexture(GL_TEXTURE_2D, p.texture);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, s.w + 2 * kBorder, s.h + 2 * kBorder, GL_RGBA, GL_UNSIGNED_BYTE,
+                    px.data());
+    ++uploads_;
+    ++p.live;
+    e.page = page;
+    e.slot = AtlasSlot{p.texture, float(x + kBorder) / p.width, float(y + kBorder) / p.height, float(s.w) / p.width,
+                       float(s.h) / p.height};
+}
+
+void GlesAtlas::gather(const std::vector<std::shared_ptr<Texture>>& images) {
+    struct Item {
+        std::shared_ptr<Texture> image;
+        const SDL_Surface* pixels;
+        int page;  // where it is now, -1: not on the GPU yet
+    };
+    std::vector<Item> items;
+    std::vector<int> count(pages_.size(), 0);
+    for (const auto& image : images) {
+        if (!image || !image->surface()) continue;  // waits for the decode
+        const SDL_Surface* px = image->surface();
+        if (px->w + 2 * kBorder > pageSize() / 2 || px->h + 2 * kBorder > pageSize() / 2) {
+            get(image);  // a texture of its own in any case
+            continue;
+        }
+        auto it = entries_.find(image.get());
+        int page = it != entries_.end() && it->second.image.lock() == image ? it->second.page : -1;
+        if (page >= 0) ++count[page];
+        items.push_back(Item{image, px, page});
+    }
+    if (items.empty()) return;
+    // Whether every picture not yet on `page` fits in what is left of it.
+    auto fitAll = [&](int page) {
+        Page trial = pages_[page];
+        int x, y;
+        for (const Item& i : items)
+            if (i.page != page && !fits(trial, i.pixels->w + 2 * kBorder, i.pixels->h + 2 * kBorder, x, y)) return false;
+        return true;
+    };
+    // The page that holds most of them already, else an empty one, else a new one.
+    int target = -1;
+    if (!count.empty()) {
+        int best = static_cast<int>(std::max_element(count.begin(), count.end()) - count.begin());
+        if (count[best] > 0 && fitAll(best)) target = best;
+    }
+    for (size_t p = 0; p < pages_.size() && target < 0; ++p)
+        if (pages_[p].texture && !pages_[p].own && pages_[p].live == 0 && fitAll(static_cast<int>(p)))
+            target = static_cast<int>(p);
+    if (target < 0) {
+        target = newPage(pageSize(), pageSize(), false);
+        if (target >= 0 && !fitAll(target)) target = -1;
+    }
+    if (target < 0) {
+        // More than a page's worth: placed wherever there is room.
+        for (const Item& i : items) get(i.image);
+        return;
+    }
+    preferred_ = target;
+    for (const Item& i : items) {
+        if (i.page == target) continue;
+        int x = 0, y = 0;
+        fits(pages_[target], i.pixels->w + 2 * kBorder, i.pixels->h + 2 * kBorder, x, y);
+        auto it = entries_.find(i.image.get());
+        if (i.page >= 0) {
+            // On another page: a copy here, drawn from once this scene shows.
+            Entry& e = it->second;
+            if (e.nextPage >= 0) release(e.nextPage);
+            Entry copy;
+            upload(copy, *i.pixels, target, x, y);
+            e.nextPage = copy.page;
+            e.nextSlot = copy.slot;
+            movesPending_ = true;
+            continue;
+        }
+        if (it != entries_.end()) {
+            // An address reused by a new picture: the old places are given back.
+            drop(it->second);
+            entries_.erase(it);
+        }
+        Entry e;
+        e.image = i.image;
+        upload(e, *i.pixels, target, x, y);
+        entries_.insert_or_assign(i.image.get(), std::move(e));
+    }
+}
+
+void GlesAtlas::drop(const Entry& e) {
+    release(e.page);
+    release(e.nextPage);
+}
+
+void GlesAtlas::commitMoves() {
+    if (!movesPending_) return;
+    movesPending_ = false;
+    for (auto& [key, e] : entries_) {
+        if (e.nextPage < 0) continue;
+        int old = e.page;
+        e.page = e.nextPage, e.slot = e.nextSlot;
+        e.nextPage = -1;
+        release(old);
+    }
 }
 
 void GlesAtlas::release(int page) {
@@ -179,17 +290,25 @@ void GlesAtlas::release(int page) {
     if (p.own) {
         glDeleteTextures(1, &p.texture);
         p = Page{};
-    } else {
-        // Empty: the whole page is free again (the pixels are overwritten as places are handed out).
-        p.shelves.clear();
-        p.nextY = 0;
+        return;
     }
+    int shared = static_cast<int>(std::count_if(pages_.begin(), pages_.end(), [](const Page& q) { return q.texture && !q.own; }));
+    if (shared > 1 && page != preferred_) {
+        // An empty page goes back to the device, unless it is the only one or the one in use.
+        glDeleteTextures(1, &p.texture);
+        p = Page{};
+        return;
+    }
+    // Empty: the whole page is free again (the pixels are overwritten as places are handed out).
+    p.shelves.clear();
+    p.nextY = 0;
+    reserveWhite(p);
 }
 
 void GlesAtlas::prune() {
     std::erase_if(entries_, [this](auto& kv) {
         if (!kv.second.image.expired()) return false;
-        release(kv.second.page);
+        drop(kv.second);
         return true;
     });
 }

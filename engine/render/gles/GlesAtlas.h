@@ -10,6 +10,8 @@
 #include <unordered_map>
 #include <vector>
 
+struct SDL_Surface;
+
 namespace stage {
 
 class Texture;
@@ -29,8 +31,15 @@ public:
 
     // Null when the image has no pixels or the device refused it (logged once per image).
     const AtlasSlot* get(const std::shared_ptr<Texture>& image);
-    // One white texel in the first page, for plain-colour quads (so they batch with pictures).
-    const AtlasSlot& white();
+    // Places these pictures (those of a scene about to show) on one page when they fit one, copying there those
+    // that sit elsewhere: a scene's quads then share one texture. Later pictures go to that page first. The
+    // copies are drawn from once commitMoves() is called, so that the scene still showing keeps its pages.
+    void gather(const std::vector<std::shared_ptr<Texture>>& images);
+    // The gathered scene shows now: its pictures are drawn from their copies and the old places given back.
+    void commitMoves();
+    // A white texel for plain-colour quads: on the page whose texture is `near` when it is a shared page (so
+    // they batch with its pictures), else on the page in use. Null when no page can be made.
+    const AtlasSlot* white(unsigned near = 0);
     // Gives back the places of images that are gone; a page left empty is emptied for reuse.
     void prune();
     void clear();
@@ -53,25 +62,34 @@ private:
         bool own = false;      // one image too large for a shared page
         int nextY = 0;
         std::vector<Shelf> shelves;
+        AtlasSlot white;       // shared pages: their white texel
     };
     struct Entry {
         std::weak_ptr<Texture> image;
         AtlasSlot slot;
         int page = -1;  // -1: the device refused it, do not retry every frame
+        // A copy on the gathering page, drawn from once the scene that needs it shows (see commitMoves).
+        AtlasSlot nextSlot;
+        int nextPage = -1;
     };
+    // Gives back both places of an entry that goes.
+    void drop(const Entry& e);
 
     // Finds room for a w x h block (border included); returns the page index, or -1.
     int place(int w, int h, int& x, int& y);
     bool fits(Page& p, int w, int h, int& x, int& y);
     int newPage(int w, int h, bool own);
+    void reserveWhite(Page& p);
+    int pageSize();  // clamped to the device's largest texture
+    void upload(Entry& e, const SDL_Surface& s, int page, int x, int y);
     void release(int page);
 
     int pageSize_;
+    int preferred_ = -1;
     bool sizeChecked_ = false;
+    bool movesPending_ = false;
     std::vector<Page> pages_;
     std::unordered_map<const Texture*, Entry> entries_;
-    AtlasSlot white_;
-    bool whiteMade_ = false;
     size_t uploads_ = 0;
 };
 

@@ -10,8 +10,12 @@
 #include "engine/base/Log.h"
 #include "engine/core/Director.h"
 #include "engine/core/Engine.h"
+#include "engine/core/TextureCache.h"
 #include "engine/render/gles/GlesContext.h"
+#include "engine/scene/ParticleSystem.h"
+#include "engine/scene/ProgressTimer.h"
 #include "engine/scene/Scene.h"
+#include "engine/scene/Sprite.h"
 
 namespace stage {
 
@@ -147,13 +151,33 @@ void GlesRenderer::resize(int width, int height) {
     height_ = height;
 }
 
+namespace {
+
+// Every picture below `n` that may be drawn: hidden nodes and idle emitters included.
+void collectImages(const Node& n, std::vector<std::shared_ptr<Texture>>& out) {
+    if (auto* s = dynamic_cast<const Sprite*>(&n)) {
+        if (s->texture()) out.push_back(s->texture());
+    } else if (auto* p = dynamic_cast<const ProgressTimer*>(&n)) {
+        if (p->sprite() && p->sprite()->texture()) out.push_back(p->sprite()->texture());
+    } else if (auto* ps = dynamic_cast<const ParticleSystem*>(&n)) {
+        if (ps->texture()) out.push_back(ps->texture());
+    }
+    for (const auto& c : n.children()) collectImages(*c, out);
+}
+
+}  // namespace
+
 void GlesRenderer::prepare(Scene* incoming) {
-    if (!incoming || incoming == prepared_) return;
+    if (incoming == prepared_) return;
     prepared_ = incoming;
-    prepareList_.buildTree(*incoming, width_, height_);
-    for (const DrawRun& run : prepareList_.runs())
-        if (run.texture) atlas_.get(run.texture);
-    prepareList_.clear();
+    if (!incoming) return;
+    // Waits for the decodes still running: the frame that builds a scene is the one that pays for its pictures.
+    std::vector<std::shared_ptr<Texture>> images;
+    collectImages(*incoming, images);
+    images.push_back(list_.disc());
+    std::sort(images.begin(), images.end());
+    images.erase(std::unique(images.begin(), images.end()), images.end());
+    atlas_.gather(images);
 }
 
 bool GlesRenderer::renderFrame() {
@@ -178,9 +202,14 @@ bool GlesRenderer::renderFrame() {
     glClear(GL_COLOR_BUFFER_BIT);
 
     atlas_.prune();
-    atlas_.white();  // made with the first page, so that the first fade uploads nothing
+    atlas_.white();  // the first page, made before a fade needs its white texel
     list_.build(width_, height_);
-    if (Engine::running()) prepare(Engine::get().director().incomingScene());
+    if (Engine::running()) {
+        Director& d = Engine::get().director();
+        prepare(d.incomingScene() ? d.incomingScene() : d.runningScene());
+        // The gathered scene shows from the fade's midpoint on: from then on it draws from its own page.
+        if (!d.inTransition() || d.fadeProgress() >= 0.5f) atlas_.commitMoves();
+    }
     stats_.quads = list_.quadCount();
     if (list_.quadCount() > 0) draw();
     list_.clear();
@@ -198,7 +227,7 @@ void GlesRenderer::draw() {
     std::vector<unsigned>& textures = runTextures_;
     textures.assign(runs.size(), 0);
     for (size_t i = 0; i < runs.size(); ++i) {
-        const AtlasSlot* slot = runs[i].texture ? atlas_.get(runs[i].texture) : &atlas_.white();
+        const AtlasSlot* slot = runs[i].texture ? atlas_.get(runs[i].texture) : atlas_.white(i ? textures[i - 1] : 0);
         if (!slot || !slot->texture) continue;
         textures[i] = slot->texture;
         size_t first = size_t(runs[i].firstQuad) * 4, last = first + size_t(runs[i].quadCount) * 4;

@@ -49,8 +49,9 @@ private:
     bool build();
     // Paints list_ (not empty).
     void draw();
-    // Uploads the pictures of a scene that is fading in, in the frame it arrives, so that the frame that
-    // first shows it uploads nothing.
+    // Uploads the pictures of a scene that arrives (the first one, or one fading in), in the frame it arrives
+    // (waiting for their decodes), all on one page when they fit: no frame of the fade uploads anything, and
+    // the scene's quads share one texture.
     void prepare(Scene* incoming);
 
     int width_, height_;
@@ -60,7 +61,6 @@ private:
     int locScale_ = -1, locTexture_ = -1;
     GlesAtlas atlas_;
     DrawList list_;
-    DrawList prepareList_;
     const Scene* prepared_ = nullptr;
     std::vector<Vertex> vertices_;
     std::vector<unsigned> runTextures_;  // the page of each run, 0 when it has none
