@@ -13,14 +13,21 @@ using namespace stage;
 
 namespace {
 
-constexpr double kReturnTime = 0.3;  // a released item's way home; touches wait for it
-
 void show(Node* node, bool visible) {
     if (node) node->setVisible(visible);
 }
 
 void play(Timeline* timeline, const std::string& name, bool loop) {
     if (timeline) timeline->play(name, loop);
+}
+
+// A good in the trolley: it vanishes into the trolley's animation with a sound, and a second later the
+// praise, the girl's joy and the burst.
+const Reaction& purchaseReaction() {
+    using Op = ReactionOp;
+    static const Reaction r{{{Op::HideItem}, {Op::DropAnim}, {Op::Sound, "sounds/completion.mp3"}},
+                            {{1, {{Op::Praise}, {Op::GirlAnim, "MainAni"}, {Op::Burst}}}}};
+    return r;
 }
 
 }  // namespace
@@ -36,10 +43,7 @@ Node* GamePlaySceneShopping::trayOf(int i) const {
 }
 
 void GamePlaySceneShopping::setupContent() {
-    girlNode_ = child(mainNode_, "Girl");
-    girlBreathTimeline_ = heldTimeline(girlNode_, "ShoppingGirl.csb");
-    girlMainTimeline_ = heldTimeline(girlNode_, "ShoppingGirl.csb");
-    play(girlBreathTimeline_, "Breathing", true);
+    setUpGirl("ShoppingGirl.csb");
 
     trolleyNode_ = child(mainNode_, "Troylee");
     trolleyTimeline_ = heldTimeline(trolleyNode_, "ShoppingTrolee.csb");
@@ -50,14 +54,23 @@ void GamePlaySceneShopping::setupContent() {
     coinNode_ = child(mainNode_, "dummyCoin");
     coinActive_ = false;
 
-    for (int i = 0; i < kItemCount; ++i) {
-        items_[i] = child(mainNode_, "item" + std::to_string(i));
-        itemActive_[i] = false;
-        itemDragging_[i] = false;
-        itemHome_[i] = items_[i] ? items_[i]->position() : Vec2();
-    }
-    currentItem_ = 0;
-    for (size_t t = 0; t < kTrayItems.size(); ++t) trays_[t] = child(items_[kTrayItems[t]], "tray");
+    std::vector<Node*> items;
+    for (int i = 0; i < kItemCount; ++i) items.push_back(child(mainNode_, "item" + std::to_string(i)));
+    for (size_t t = 0; t < kTrayItems.size(); ++t) trays_[t] = child(items[kTrayItems[t]], "tray");
+    // The finger, not the good, must be over the trolley; the star marks the good to buy, and a good going
+    // home gets its tray and the star back once it is there.
+    ChainRules rules;
+    rules.drop = DropRule::FingerInside;
+    rules.pickUpAnimation = false;
+    rules.hint = [this](int i) {
+        show(trayOf(i), true);
+        show(starMarker_, true);
+    };
+    rules.pickedUp = [this](int i) { pickUp(i); };
+    rules.goingHome = [this](int) { show(handPointer_, false); };
+    items_.setup(this, std::move(items), kItemCount, trolleyNode_, trolleyTimeline_, "", std::move(rules));
+    items_.takeHomes();
+    player_.setup(this, {&items_});
 }
 
 void GamePlaySceneShopping::addHandPointer() {
@@ -77,52 +90,28 @@ void GamePlaySceneShopping::onNext() { goOn(routeFrom(SceneId::Shopping, Exit::N
 
 bool GamePlaySceneShopping::touchBeganContent(Vec2 p) {
     restartTrail(p);
-    for (int i = 0; i < kItemCount; ++i) {
-        if (itemActive_[i] && hits(items_[i], p)) {
-            pickUp(i);
-            return true;
-        }
-    }
+    if (items_.pickUp(p, [] {})) return true;
     if (coinActive_ && hits(coinNode_, p)) pay();
     return true;
 }
 
+// The strip is out of bounds: an item touching it is not bought.
 void GamePlaySceneShopping::touchMovedContent(Vec2 p) {
-    const int k = currentItem_;
-    if (!itemDragging_[k] || !items_[k]) return;
-    items_[k]->setPosition(p);
-    if (overlaps(items_[k], topStrip_)) sendHome(k);       // the strip is out of bounds: not bought
-    else if (hits(trolleyNode_, p)) drop(k);               // the finger, not the item, must be over it
+    items_.drag(p, [this](int k) { drop(k); });
 }
 
-void GamePlaySceneShopping::touchEndedContent(Vec2) {
-    if (itemDragging_[currentItem_]) sendHome(currentItem_);
-}
+void GamePlaySceneShopping::touchEndedContent(Vec2) { items_.release(); }
 
 void GamePlaySceneShopping::pickUp(int i) {
-    playEffect("sounds/selection.mp3", false);
     show(starMarker_, false);
-    currentItem_ = i;
-    itemDragging_[i] = true;
     show(handPointer_, true);
-    items_[i]->setLocalZOrder(1);
+    items_.item(i)->setLocalZOrder(1);
     show(trayOf(i), false);
 }
 
 void GamePlaySceneShopping::drop(int k) {
     show(handPointer_, false);
-    itemActive_[k] = false;
-    itemDragging_[k] = false;
-    show(items_[k], false);
-    play(trolleyTimeline_, "itemDrop" + std::to_string(k), false);
-    playEffect("sounds/completion.mp3", false);
-    std::vector<TimedStep> steps = {{1, [this] {
-                                         praise();
-                                         play(girlMainTimeline_, "MainAni", false);
-                                         burst();
-                                     }}};
-    for (auto& s : afterPurchase(k)) steps.push_back(std::move(s));
-    runSteps(std::move(steps));
+    player_.play(purchaseReaction(), afterPurchase(k));
 }
 
 std::vector<TimedStep> GamePlaySceneShopping::afterPurchase(int k) {
@@ -132,34 +121,23 @@ std::vector<TimedStep> GamePlaySceneShopping::afterPurchase(int k) {
     return {{2, [this, k] { advance(k); }}};
 }
 
-void GamePlaySceneShopping::sendHome(int k) {
-    touchLocked_ = true;
-    itemDragging_[k] = false;
-    show(handPointer_, false);
-    if (items_[k]) items_[k]->runAction(moveTo(kReturnTime, itemHome_[k]));
-    runSteps({{kReturnTime, [this, k] {
-                   touchLocked_ = false;
-                   show(trayOf(k), true);
-                   show(starMarker_, true);
-               }}});
-}
-
 void GamePlaySceneShopping::advance(int k) {
-    if (!valid(k + 1)) return;
-    if (starMarker_ && items_[k + 1]) starMarker_->setPosition(items_[k + 1]->position());
+    if (!items_.inRange(k + 1)) return;
+    Node* next = items_.item(k + 1);
+    if (starMarker_ && next) starMarker_->setPosition(next->position());
     show(starMarker_, true);
     touchLocked_ = false;
-    itemActive_[k + 1] = true;
+    items_.activate(k + 1);
 }
 
 void GamePlaySceneShopping::walkBack() {
-    if (starMarker_ && items_[6]) starMarker_->setPosition(items_[6]->position());
+    if (starMarker_ && items_.item(6)) starMarker_->setPosition(items_.item(6)->position());
     play(mainTimeline_, "GirlMoveBack", false);
 }
 
 void GamePlaySceneShopping::offer(int i) {
     show(starMarker_, true);
-    itemActive_[i] = true;
+    items_.activate(i);
 }
 
 void GamePlaySceneShopping::offerCoin() {
