@@ -398,6 +398,22 @@ TEST_F(CakeDecorationTest, AReleaseOffTheCakeSendsTheDecorationHome) {
     }
 }
 
+// The top strip is only drawn in this scene: a decoration carried over it stays in the finger.
+TEST_F(CakeDecorationTest, ADecorationCarriedOverTheTopStripStaysInTheFinger) {
+    startPlaying();
+    auto* d = deco();
+    Node* b = d->decoButton(0);
+    ASSERT_NE(d->topStrip(), nullptr);
+    touch(Phase::Began, centre(b));
+    touch(Phase::Moved, centre(d->topStrip()));
+    ASSERT_TRUE(overlaps(b, d->topStrip()));
+    EXPECT_TRUE(d->buttonDragging(0));
+    EXPECT_FALSE(d->touchLocked());
+    touch(Phase::Moved, centre(d->dropTarget()));
+    EXPECT_FALSE(d->buttonEnabled(0));
+    EXPECT_FALSE(b->isVisible());  // dropped onto the cake
+}
+
 // ---- the grid, the toppings and the tick ----
 
 TEST_F(CakeDecorationTest, TheToppingButtonIsTappedAndBringsTheGridIn) {
