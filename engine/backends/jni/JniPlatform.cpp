@@ -3,24 +3,24 @@
 #include "engine/backends/headless/HeadlessAudio.h"
 #include "engine/backends/sdl/MixerAudio.h"
 #include "engine/base/Log.h"
-#include "engine/render/Offscreen.h"
-#include "engine/render/Renderer.h"
 
 namespace stage {
+
+JniPlatform::JniPlatform(Size surface) : surface_(surface) {
+    renderer_.surfaceChanged(static_cast<int>(surface.width), static_cast<int>(surface.height));
+}
 
 void JniPlatform::resize(Size pixels) {
     surface_ = pixels;
     drawn_ = false;
+    renderer_.surfaceChanged(static_cast<int>(pixels.width), static_cast<int>(pixels.height));
 }
 
-void JniPlatform::draw() {
-    Renderer* r = offscreenRenderer();
-    drawn_ = r && r->renderFrame();
-}
+void JniPlatform::draw() { drawn_ = renderer_.draw(); }
 
 bool JniPlatform::readPixels(uint32_t* out, size_t count) const {
     if (!drawn_) return false;
-    return readOffscreenARGB(out, count);
+    return renderer_.readARGB(out, count);
 }
 
 std::unique_ptr<AudioBackend> JniPlatform::createAudio() {

@@ -7,12 +7,14 @@
 #include <cstdint>
 
 #include "engine/platform/Platform.h"
+#include "engine/render/SurfaceRenderer.h"
 
 namespace stage {
 
 class JniPlatform : public Platform {
 public:
-    explicit JniPlatform(Size surface) : surface_(surface) {}
+    // Made on the host's rendering thread, by the first surfaceChanged.
+    explicit JniPlatform(Size surface);
 
     const char* name() const override { return "java"; }
     bool interactive() const override { return true; }
@@ -29,11 +31,12 @@ public:
     bool readPixels(uint32_t* out, size_t count) const;
 
 private:
-    // The one drawing step of a frame: the software renderer into the offscreen target, which readPixels
-    // copies from.
+    // The one drawing step of a frame: with the GLES 2 context the host made current before its surface, into
+    // that surface; without one, the software renderer into the offscreen target. readPixels copies from it.
     void draw();
 
     Size surface_;
+    SurfaceRenderer renderer_;
     bool drawn_ = false;
 };
 

@@ -216,6 +216,25 @@ public final class HostTest {
             for (String v : volumes) Check.equal("0.0", Trace.field(v, "value"), "music volume: " + v);
             Check.equal(Boolean.FALSE, storeBool(data, "soundState"), "soundState kept");
         });
+        add("gpu-main-menu", (data, trace) -> {
+            Game g = game();
+            Check.equal(0, g.configure(options(data, trace)), "configure");
+            // As GLSurfaceView does: the context is current on the rendering thread before the first surface.
+            Check.that(GlContext.makeCurrent(W, H), "a GLES 2 pbuffer context");
+            g.surfaceChanged(W, H);
+            g.framesUntilCall(Game.HOST, "showAd(1)", 300);
+            g.frames(30);
+            Check.equal(List.of("Splash", "MainMenu"), trace.scenes(), "scenes");
+            int[] pixels = new int[W * H];
+            Check.that(g.readPixels(pixels), "readPixels of the main menu");
+            long distinct = Arrays.stream(pixels).distinct().count();
+            Check.that(distinct > 50, "a main menu, not a blank frame: " + distinct + " colours");
+            Check.that(Arrays.stream(pixels).allMatch(p -> (p >>> 24) == 0xFF), "opaque pixels");
+            // The frame is in the host's GL surface, and readPixels gives it row by row from the top.
+            for (int[] at : new int[][] {{5, 5}, {W / 2, H / 3}, {(int) PLAY_X, (int) PLAY_Y}, {W - 7, H - 3}})
+                Check.equal(GlContext.pixel(at[0], at[1]), pixels[at[1] * W + at[0]], "pixel " + at[0] + "," + at[1]);
+            GlContext.release();
+        }, new Expect("drawing with .*OpenGL ES", 1));
         add("bad-option", (data, trace) -> {
             Game g = game();
             Check.equal(2, g.configure("--frobnicate"), "unknown option");
