@@ -66,6 +66,31 @@ void BM_SceneTeardown(benchmark::State& state) {
 }
 BENCHMARK(BM_SceneTeardown)->Apply(sizes);
 
+// The same, with a touch listener on every node (a board of n buttons).
+void BM_SceneTeardownWithListeners(benchmark::State& state) {
+    startBenchEngine();
+    const int n = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        Node* layer = nullptr;
+        auto scene = sceneOf(n, &layer);
+        for (const auto& child : layer->children()) {
+            auto l = TouchListener::create();
+            l->onTouchBegan = [](Touch*, Event*) { return false; };
+            Engine::get().events().addEventListenerWithSceneGraphPriority(l, child.get());
+        }
+        state.ResumeTiming();
+        layer->removeFromParent();
+        state.PauseTiming();
+        Engine::get().director().reset();
+        scene.reset();
+        state.ResumeTiming();
+    }
+    state.SetComplexityN(n);
+    Engine::shutdown();
+}
+BENCHMARK(BM_SceneTeardownWithListeners)->Apply(sizes);
+
 // One frame of a timeline with n tracks, each on its own node among n siblings, 40 keys each.
 void BM_TimelineFrame(benchmark::State& state) {
     startBenchEngine();

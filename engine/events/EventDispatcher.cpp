@@ -13,68 +13,95 @@ namespace stage {
 Vec2 Touch::location() const { return Engine::get().director().convertToGL(location_); }
 
 
+void EventDispatcher::add(std::shared_ptr<EventListener> listener) {
+    listener->registered_ = true;
+    if (listener->node_) byNode_[listener->node_].push_back(listener.get());
+    slot_[listener.get()] = listeners_.size();
+    listeners_.push_back(std::move(listener));
+    orders_.clear();
+}
+
 void EventDispatcher::addEventListenerWithSceneGraphPriority(std::shared_ptr<EventListener> listener, Node* node) {
     if (!listener || !node || listener->registered_) return;
     listener->node_ = node;
     listener->fixedPriority_ = 0;
-    listener->registered_ = true;
-    if (listener->node_) ++nodeListeners_[listener->node_];
-    listeners_.push_back(std::move(listener));
-    orders_.clear();
+    add(std::move(listener));
 }
 
 void EventDispatcher::addEventListenerWithFixedPriority(std::shared_ptr<EventListener> listener, int priority) {
     if (!listener || priority == 0 || listener->registered_) return;
     listener->node_ = nullptr;
     listener->fixedPriority_ = priority;
-    listener->registered_ = true;
-    if (listener->node_) ++nodeListeners_[listener->node_];
-    listeners_.push_back(std::move(listener));
+    add(std::move(listener));
+}
+
+void EventDispatcher::take(EventListener* listener) {
+    auto it = slot_.find(listener);
+    if (it == slot_.end()) return;
+    const size_t i = it->second;
+    slot_.erase(it);
+    listener->registered_ = false;
+    // Let go now, not kept alive by a cached order; the hole is swept later.
+    listeners_[i].reset();
+    ++holes_;
     orders_.clear();
+}
+
+void EventDispatcher::sweep() {
+    if (holes_ < 32 || holes_ * 2 < listeners_.size()) return;
+    std::erase(listeners_, nullptr);
+    holes_ = 0;
+    for (size_t i = 0; i < listeners_.size(); ++i) slot_[listeners_[i].get()] = i;
 }
 
 void EventDispatcher::removeEventListener(EventListener* listener) {
-    std::erase_if(listeners_, [&](const std::shared_ptr<EventListener>& l) {
-        if (l.get() != listener) return false;
-        forget(*l);
-        return true;
-    });
+    if (!listener || !slot_.count(listener)) return;
+    if (Node* node = listener->node_) {
+        auto it = byNode_.find(node);
+        if (it != byNode_.end()) {
+            std::erase(it->second, listener);
+            if (it->second.empty()) byNode_.erase(it);
+        }
+    }
+    take(listener);
+    sweep();
 }
 
 void EventDispatcher::removeListenersForNode(Node* node) {
-    // Every node leaving for good comes here: most have no listener, and they cost no walk.
-    if (!nodeListeners_.count(node)) return;
-    std::erase_if(listeners_, [&](const std::shared_ptr<EventListener>& l) {
-        if (l->node_ != node) return false;
-        forget(*l);
-        return true;
-    });
+    // Every node leaving for good comes here: it costs only its own listeners.
+    auto it = byNode_.find(node);
+    if (it == byNode_.end()) return;
+    const std::vector<EventListener*> gone = std::move(it->second);
+    byNode_.erase(it);
+    for (EventListener* l : gone) take(l);
+    sweep();
 }
 
 void EventDispatcher::removeAllEventListeners() {
-    std::erase_if(listeners_, [this](const std::shared_ptr<EventListener>& l) {
-        if (l->internal_) return false;
-        forget(*l);
-        return true;
-    });
-}
-
-void EventDispatcher::forget(EventListener& l) {
-    l.registered_ = false;
-    if (l.node_) {
-        auto it = nodeListeners_.find(l.node_);
-        if (it != nodeListeners_.end() && --it->second == 0) nodeListeners_.erase(it);
+    for (size_t i = 0; i < listeners_.size(); ++i) {
+        EventListener* l = listeners_[i].get();
+        if (!l || l->internal_) continue;
+        if (l->node_) {
+            auto it = byNode_.find(l->node_);
+            if (it != byNode_.end()) {
+                std::erase(it->second, l);
+                if (it->second.empty()) byNode_.erase(it);
+            }
+        }
+        take(l);
     }
-    // A removed listener is let go now, not kept alive by a cached order.
-    orders_.clear();
+    sweep();
 }
 
-size_t EventDispatcher::listenerCount() const { return listeners_.size(); }
+size_t EventDispatcher::listenerCount() const { return listeners_.size() - holes_; }
 
 void EventDispatcher::clear() {
-    for (auto& l : listeners_) l->registered_ = false;
+    for (auto& l : listeners_)
+        if (l) l->registered_ = false;
     listeners_.clear();
-    nodeListeners_.clear();
+    slot_.clear();
+    byNode_.clear();
+    holes_ = 0;
     orders_.clear();
 }
 
@@ -93,7 +120,7 @@ EventDispatcher::Snapshot EventDispatcher::ordered(EventListener::Type type) {
 
     auto out = std::make_shared<std::vector<std::shared_ptr<EventListener>>>();
     for (const auto& l : listeners_)
-        if (l->type() == type) out->push_back(l);
+        if (l && l->type() == type) out->push_back(l);
     const bool anyNode = std::any_of(out->begin(), out->end(), [](auto& l) { return l->node_ != nullptr; });
     // Ranks in paint order of the running scene, for the listeners' nodes only; a node elsewhere ranks 0.
     std::unordered_map<const Node*, size_t> ranks;

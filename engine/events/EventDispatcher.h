@@ -45,14 +45,20 @@ private:
         bool anyNode = false;
     };
     Snapshot ordered(EventListener::Type type);
-    void forget(EventListener& l);  // bookkeeping of a listener taken out
+    void add(std::shared_ptr<EventListener> listener);
+    void take(EventListener* listener);  // out of its slot (the node's list is the caller's)
+    void sweep();                        // closes the holes once they are the majority
     bool deliverable(const EventListener& l) const;
     // Every deliverable listener of a type, in order, until one stops the event.
     template <class L, class Fn>
     void broadcast(EventListener::Type type, Fn&& call);
 
+    // In the order they were added; a removed one leaves a hole (null) until a sweep, so that a node
+    // leaving costs only its own listeners.
     std::vector<std::shared_ptr<EventListener>> listeners_;
-    std::unordered_map<const Node*, unsigned> nodeListeners_;  // listeners bound to each node
+    size_t holes_ = 0;
+    std::unordered_map<const EventListener*, size_t> slot_;               // index in listeners_
+    std::unordered_map<const Node*, std::vector<EventListener*>> byNode_;  // listeners bound to each node
     std::map<EventListener::Type, Order> orders_;
     bool enabled_ = true;
 };

@@ -242,4 +242,36 @@ TEST_F(EventsTest, ARemovedListenerIsReleased) {
     EXPECT_TRUE(watch.expired());
 }
 
+// Many listeners coming and going in every way: those left keep their order and hear every event.
+TEST_F(EventsTest, ListenersLeftAfterManyRemovalsKeepTheirOrder) {
+    std::vector<std::shared_ptr<Node>> nodes;
+    std::vector<std::shared_ptr<TouchListener>> listeners;
+    for (int i = 0; i < 120; ++i) {
+        nodes.push_back(Node::make());
+        scene_->addChild(nodes.back(), i);  // later ones on top
+        listeners.push_back(recorder(std::to_string(i), false, false));
+        dispatcher().addEventListenerWithSceneGraphPriority(listeners.back(), nodes.back().get());
+    }
+    auto keyboard = std::make_shared<KeyboardListener>();
+    keyboard->setInternal(true);
+    dispatcher().addEventListenerWithFixedPriority(keyboard, 1);
+    for (int i = 0; i < 120; ++i) {
+        if (i % 4 == 0) nodes[static_cast<size_t>(i)]->removeFromParent();  // destroyed below
+        if (i % 4 == 1) dispatcher().removeEventListener(listeners[static_cast<size_t>(i)].get());
+        if (i % 4 == 0) nodes[static_cast<size_t>(i)].reset();
+    }
+    EXPECT_EQ(dispatcher().listenerCount(), 61u);
+    tap({10, 10});
+    std::vector<std::string> expected;
+    for (int i = 119; i >= 0; --i)
+        if (i % 4 >= 2) expected.push_back(std::to_string(i) + ":began");
+    EXPECT_EQ(log_, expected);
+    dispatcher().addEventListenerWithSceneGraphPriority(listeners[1], nodes[1].get());  // back again
+    dispatcher().removeAllEventListeners();
+    EXPECT_EQ(dispatcher().listenerCount(), 1u) << "only the internal one";
+    log_.clear();
+    tap({10, 10});
+    EXPECT_TRUE(log_.empty());
+}
+
 }  // namespace
