@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "engine/base/Log.h"
 
@@ -34,42 +35,69 @@ const char* otherFormat(std::string_view b) {
     return "not an image we read";
 }
 
-uint8_t paeth(int a, int b, int c) {
-    int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+// The predictor closest to a + b - c, in the order the format fixes (a, then b, then c).
+inline uint8_t paeth(int a, int b, int c) {
+    int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
     return static_cast<uint8_t>(pa <= pb && pa <= pc ? a : pb <= pc ? b : c);
 }
 
+typedef uint8_t Bytes16 __attribute__((vector_size(16)));
+typedef int16_t Short4 __attribute__((vector_size(8)));
+
+inline Short4 absolute(Short4 v) { return v < 0 ? -v : v; }
+
+// paeth() on the four channels of one pixel: dst[-4..-1] is the pixel to the left, up[-4..-1] the one above it.
+inline void paeth4(uint8_t* dst, const uint8_t* src, const uint8_t* up) {
+    Short4 a = {dst[-4], dst[-3], dst[-2], dst[-1]}, b = {up[0], up[1], up[2], up[3]};
+    Short4 c = {up[-4], up[-3], up[-2], up[-1]};
+    Short4 pa = absolute(b - c), pb = absolute(a - c), pc = absolute(a + b - c - c);
+    Short4 pred = ((pa <= pb) & (pa <= pc)) ? a : (pb <= pc ? b : c);
+    for (int k = 0; k < 4; ++k) dst[k] = uint8_t(src[k] + pred[k]);
+}
+
 // Undoes the row filters in place: row y's filter byte and `stride` filtered bytes sit at y * (stride + 1)
-// and end up as plain bytes at y * stride. Each byte is read before the row slides over it.
+// and end up as plain bytes at y * stride. Each byte is read before the row slides over it. The first row
+// looks up at a row of zeros; the first pixel of a row has zeros to its left.
 bool unfilter(uint8_t* buf, size_t stride, size_t rows, size_t bpp) {
+    std::vector<uint8_t> zeros(stride, 0);
     for (size_t y = 0; y < rows; ++y) {
         const uint8_t* src = buf + y * (stride + 1);
-        uint8_t filter = src[0];
-        ++src;
+        const uint8_t filter = *src++;
         uint8_t* dst = buf + y * stride;
-        const uint8_t* up = y ? dst - stride : nullptr;
+        const uint8_t* up = y ? dst - stride : zeros.data();
+        size_t i = 0;
         switch (filter) {
             case 0:
                 std::memmove(dst, src, stride);
                 break;
             case 1:
-                for (size_t i = 0; i < stride; ++i) dst[i] = uint8_t(src[i] + (i >= bpp ? dst[i - bpp] : 0));
+                for (; i < bpp; ++i) dst[i] = src[i];
+                for (; i < stride; ++i) dst[i] = uint8_t(src[i] + dst[i - bpp]);
                 break;
             case 2:
-                for (size_t i = 0; i < stride; ++i) dst[i] = uint8_t(src[i] + (up ? up[i] : 0));
+                // Sixteen bytes at a time: each block is loaded whole before its store, which lands before
+                // it, so sliding over the row stays safe.
+                for (; i + 16 <= stride; i += 16) {
+                    Bytes16 a, b;
+                    std::memcpy(&a, src + i, 16);
+                    std::memcpy(&b, up + i, 16);
+                    a += b;
+                    std::memcpy(dst + i, &a, 16);
+                }
+                for (; i < stride; ++i) dst[i] = uint8_t(src[i] + up[i]);
                 break;
             case 3:
-                for (size_t i = 0; i < stride; ++i) {
-                    int left = i >= bpp ? dst[i - bpp] : 0, above = up ? up[i] : 0;
-                    dst[i] = uint8_t(src[i] + ((left + above) >> 1));
-                }
+                for (; i < bpp; ++i) dst[i] = uint8_t(src[i] + (up[i] >> 1));
+                for (; i < stride; ++i) dst[i] = uint8_t(src[i] + ((dst[i - bpp] + up[i]) >> 1));
                 break;
             case 4:
-                for (size_t i = 0; i < stride; ++i) {
-                    int left = i >= bpp ? dst[i - bpp] : 0, above = up ? up[i] : 0;
-                    int corner = (up && i >= bpp) ? up[i - bpp] : 0;
-                    dst[i] = uint8_t(src[i] + paeth(left, above, corner));
+                for (; i < bpp; ++i) dst[i] = uint8_t(src[i] + up[i]);
+                if (bpp == 4) {
+                    // A pixel's four channels at once: the left neighbour is the only chain.
+                    for (; i < stride; i += 4) paeth4(dst + i, src + i, up + i);
+                    break;
                 }
+                for (; i < stride; ++i) dst[i] = uint8_t(src[i] + paeth(dst[i - bpp], up[i], up[i - bpp]));
                 break;
             default:
                 return false;
@@ -159,14 +187,15 @@ bool decodeCommonPng(std::string_view bytes, ImageSize size, DecodedImage& out) 
         if (!out.rgba) return false;
         const uint8_t* in = raw.get();
         uint8_t* px = out.rgba.get();
-        for (size_t i = 0, count = w * h; i < count; ++i, px += 4) {
-            switch (colourType) {
-                case 3: std::memcpy(px, palette[*in++], 4); break;
-                case 2: px[0] = in[0], px[1] = in[1], px[2] = in[2], px[3] = 255, in += 3; break;
-                case 0: px[0] = px[1] = px[2] = in[0], px[3] = 255, in += 1; break;
-                default: px[0] = px[1] = px[2] = in[0], px[3] = in[1], in += 2; break;
-            }
-        }
+        uint8_t* const end = px + w * h * 4;
+        if (colourType == 3)
+            for (; px != end; px += 4) std::memcpy(px, palette[*in++], 4);
+        else if (colourType == 2)
+            for (; px != end; px += 4, in += 3) px[0] = in[0], px[1] = in[1], px[2] = in[2], px[3] = 255;
+        else if (colourType == 0)
+            for (; px != end; px += 4, in += 1) px[0] = px[1] = px[2] = in[0], px[3] = 255;
+        else
+            for (; px != end; px += 4, in += 2) px[0] = px[1] = px[2] = in[0], px[3] = in[1];
     }
     out.width = size.width;
     out.height = size.height;
