@@ -59,9 +59,12 @@ bool Host::launch(std::string& error) {
     }
     if (trace_) {
         std::FILE* out = trace_;
-        trace::setSink([out](const std::string& line) {
+        // In a window someone may follow the trace as it grows (tail -f, a test): each line goes out whole.
+        bool live = window_;
+        trace::setSink([out, live](const std::string& line) {
             std::fwrite(line.data(), 1, line.size(), out);
             std::fputc('\n', out);
+            if (live) std::fflush(out);
         });
     }
     trace::setClock(0, 0);

@@ -7,6 +7,7 @@
 
 #include "game/assets/RequiredAssets.h"
 #include "game/common/BuildSettings.h"
+#include "tools/cakegame/StartScene.h"
 
 namespace cakegame {
 
@@ -96,6 +97,15 @@ std::optional<Options> parseOptions(int argc, char** argv, int first, std::strin
                 return std::nullopt;
             }
             o.settings.emplace_back(kv.substr(0, eq), kv.substr(eq + 1));
+        } else if (a == "--start") {
+            const char* v = value("--start");
+            if (!v) return std::nullopt;
+            if (!checkStartScene(v, error)) return std::nullopt;
+            o.start = v;
+        } else if (a == "--record") {
+            const char* v = value("--record");
+            if (!v) return std::nullopt;
+            o.record = v;
         } else if (a == "--out") {
             const char* v = value("--out");
             if (!v) return std::nullopt;
@@ -139,6 +149,7 @@ std::optional<Options> parseOptions(int argc, char** argv, int first, std::strin
     }
     if (!o.data.empty()) o.data = absolute(o.data);
     if (!o.trace.empty() && o.trace != "-") o.trace = absolute(o.trace);
+    if (!o.record.empty()) o.record = absolute(o.record);
     return o;
 }
 

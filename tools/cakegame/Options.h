@@ -21,6 +21,9 @@ struct Options {
     std::vector<std::pair<std::string, std::string>> settings;
     bool verbose = false;
     std::vector<std::string> positional;
+    // play/run
+    std::string start;    // --start SCENE: straight into a scene after the launch
+    std::string record;   // play --record FILE: the player's input as a script
     // demo/monkey
     std::string out;
     unsigned seed = 1;

@@ -7,24 +7,20 @@
 #include "engine/platform/Platform.h"
 #include "tools/assetcheck/AssetCheck.h"
 #include "tools/cakegame/Commands.h"
+#include "tools/cakegame/GameEnd.h"
 #include "tools/cakegame/Host.h"
 #include "tools/cakegame/Script.h"
+#include "tools/cakegame/StartScene.h"
 
 namespace cakegame {
-
-namespace {
-
-// While alive, the game's end unwinds to the command instead of ending the process on the spot.
-struct GameEndCatcher {
-    GameEndCatcher() { stage::endGameByThrowing(); }
-    ~GameEndCatcher() { stage::setProcessEnder({}); }
-};
-
-}  // namespace
 
 int runCommand(const Options& options) {
     if (options.positional.size() != 1) {
         std::fprintf(stderr, "cakegame run: expected one SCRIPT (see 'cakegame run --help')\n");
+        return 2;
+    }
+    if (!options.record.empty()) {
+        std::fprintf(stderr, "cakegame run: --record belongs to play (a run is a script already)\n");
         return 2;
     }
     const std::string& file = options.positional[0];
@@ -49,6 +45,10 @@ int runCommand(const Options& options) {
             std::fprintf(stderr, "cakegame run: %s\n", why.c_str());
             return 1;
         }
+        if (!options.start.empty() && !startScene(options.start, why)) {
+            std::fprintf(stderr, "cakegame run: %s\n", why.c_str());
+            return 2;
+        }
         if (!runScript(host, lines, error)) {
             std::fprintf(stderr, "%s:%d: %s\n", file.c_str(), error.line, error.message.c_str());
             host.traceExit(2);
@@ -58,35 +58,6 @@ int runCommand(const Options& options) {
         host.gameEnded();
         return e.code;
     }
-    host.traceExit(0);
-    return 0;
-}
-
-int playCommand(const Options& options) {
-    bool windowed = stage::windowAvailable();
-    Options o = options;
-    if (!windowed && o.trace.empty()) o.trace = "-";
-    GameEndCatcher catcher;
-    Host host(o, windowed);
-    try {
-        std::string why;
-        if (!host.launch(why)) {
-            std::fprintf(stderr, "cakegame play: %s\n", why.c_str());
-            return 1;
-        }
-        if (host.interactive()) {
-            while (host.frames(1)) {
-            }
-            host.traceExit(0);
-            return 0;
-        }
-    } catch (const stage::GameEnded& e) {
-        host.gameEnded();
-        return e.code;
-    }
-    // No display: show what the game does headless, through the loading screen and into the main menu.
-    std::fprintf(stderr, "cakegame play: no display; running the game headless for 8 s (trace below)\n");
-    host.frames(8 * 30);
     host.traceExit(0);
     return 0;
 }

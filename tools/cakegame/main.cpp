@@ -7,6 +7,7 @@
 #include <string>
 
 #include "tools/cakegame/Commands.h"
+#include "tools/cakegame/StartScene.h"
 
 namespace {
 
@@ -28,7 +29,14 @@ const char* kUsage =
     "  --trace FILE         write the trace as JSON Lines ('-' for standard output)\n"
     "  --set NAME=VALUE     override a build setting: storePackageId, developerPageUrl, privacyPolicyUrl,\n"
     "                       hostActivityClass, bigBannerMetaUrl, moreAppsMetaUrl\n"
-    "  --verbose            show the engine's and the game's log lines on standard error\n"
+    "  --verbose            show the engine's and the game's log lines on standard error\n";
+
+// After the list of start scenes, which lives with them.
+const char* kUsageTail =
+    "options of play:\n"
+    "  --record FILE        write what you do as a script that 'cakegame run FILE' replays to the same trace\n"
+    "                       (without --data, the play starts from a fresh data folder, as run does)\n"
+    "keys in the window: Escape is the back key, F11 full screen, F5 reloads the running scene from disk\n"
     "Relative paths count from the working folder; --assets must hold a pack (its loadingSc.csb).\n"
     "\n"
     "'cakegame run --help' describes the script language.\n";
@@ -56,19 +64,21 @@ const char* kRunUsage =
     "Exit status: 0, 2 for a bad script or option (the message names the line), or the game's own status\n"
     "when the game ends the process. Options: see 'cakegame --help'.\n";
 
+std::string usage() { return std::string(kUsage) + cakegame::startSceneHelp() + kUsageTail; }
+
 bool isHelp(const char* a) { return std::strcmp(a, "--help") == 0 || std::strcmp(a, "-h") == 0; }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 2 || isHelp(argv[1])) {
-        std::fputs(kUsage, argc < 2 ? stderr : stdout);
+        std::fputs(usage().c_str(), argc < 2 ? stderr : stdout);
         return argc < 2 ? 2 : 0;
     }
     std::string cmd = argv[1];
     for (int i = 2; i < argc; ++i) {
         if (isHelp(argv[i])) {
-            std::fputs(cmd == "run" ? kRunUsage : kUsage, stdout);
+            std::fputs(cmd == "run" ? kRunUsage : usage().c_str(), stdout);
             return 0;
         }
     }
@@ -78,13 +88,13 @@ int main(int argc, char** argv) {
     }
     auto options = cakegame::parseOptions(argc, argv, 2, error);
     if (!options) {
-        std::fprintf(stderr, "cakegame %s: %s\n\n%s", cmd.c_str(), error.c_str(), cmd == "run" ? kRunUsage : kUsage);
+        std::fprintf(stderr, "cakegame %s: %s\n\n%s", cmd.c_str(), error.c_str(), cmd == "run" ? kRunUsage : usage().c_str());
         return 2;
     }
     if (cmd == "run") return cakegame::runCommand(*options);
     if (cmd == "play") return cakegame::playCommand(*options);
     if (cmd == "demo") return cakegame::demoCommand(*options);
     if (cmd == "monkey") return cakegame::monkeyCommand(*options);
-    std::fprintf(stderr, "cakegame: unknown command '%s'\n\n%s", cmd.c_str(), kUsage);
+    std::fprintf(stderr, "cakegame: unknown command '%s'\n\n%s", cmd.c_str(), usage().c_str());
     return 2;
 }

@@ -22,6 +22,11 @@ public:
     std::unique_ptr<AudioBackend> createAudio() override;
     bool openURL(const std::string& url) override;
 
+    // The player's hooks: what the window delivers (for a recorder, F5), and its icon.
+    void setObserver(WindowObserver* observer) { window_.setObserver(observer); }
+    bool setIcon(const std::string& pngPath) { return window_.setIcon(pngPath); }
+    SdlWindow& window() { return window_; }
+
 private:
     SdlWindow window_;
 };

@@ -3,9 +3,12 @@
 #include <SDL.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 
 #include "engine/base/Log.h"
 #include "engine/core/Engine.h"
+#include "engine/render/Image.h"
 #include "engine/render/Renderer.h"
 
 namespace stage {
@@ -39,7 +42,8 @@ bool SdlWindow::open(int w, int h, const std::string& title) {
         return false;
     }
     videoStarted_ = true;
-    window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, SDL_WINDOW_SHOWN);
+    window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                               SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
     if (window_) {
         // Frames are paced here, not by vsync: the game counts exactly one interval a frame.
         sdl_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
@@ -54,8 +58,79 @@ bool SdlWindow::open(int w, int h, const std::string& title) {
     SDL_GetWindowSize(window_, &ww, &wh);
     input_.setWindowSize(ww, wh);
     renderer_ = std::make_unique<Renderer>(sdl_);
+    input_.setObserver(observer_);
     nextFrame_ = 0;
+    background_ = minimised_ = false;
+    focused_ = true;
     return true;
+}
+
+void SdlWindow::setObserver(WindowObserver* observer) {
+    observer_ = observer;
+    input_.setObserver(observer);
+}
+
+bool SdlWindow::setIcon(const std::string& pngPath) {
+    if (!window_) return false;
+    std::ifstream f(pngPath, std::ios::binary);
+    std::stringstream bytes;
+    bytes << f.rdbuf();
+    DecodedImage img;
+    std::string why = f ? "" : "cannot read it";
+    if (!f || !decodePng(bytes.str(), img, why)) {
+        STAGE_LOGW("WINDOW", "no window icon from %s: %s", pngPath.c_str(), why.c_str());
+        return false;
+    }
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(img.rgba.get(), img.width, img.height, 32, img.width * 4,
+                                                        SDL_PIXELFORMAT_RGBA32);
+    if (!s) return false;
+    SDL_SetWindowIcon(window_, s);  // SDL copies the pixels
+    SDL_FreeSurface(s);
+    return true;
+}
+
+bool SdlWindow::fullScreen() const {
+    return window_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+}
+
+void SdlWindow::toggleFullScreen() {
+    if (!window_) return;
+    if (SDL_SetWindowFullscreen(window_, fullScreen() ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
+        STAGE_LOGW("WINDOW", "full screen: %s", SDL_GetError());
+    followSize();
+}
+
+// The view's exact fit follows the pixels drawn; the mouse is scaled from the window's own coordinates.
+void SdlWindow::followSize() {
+    int ww = 0, wh = 0, pw = 0, ph = 0;
+    SDL_GetWindowSize(window_, &ww, &wh);
+    if (SDL_GetRendererOutputSize(sdl_, &pw, &ph) != 0 || pw <= 0 || ph <= 0) pw = ww, ph = wh;
+    input_.setWindowSize(ww, wh);
+    if (Engine::running()) Engine::get().resizeSurface(Size(static_cast<float>(pw), static_cast<float>(ph)));
+}
+
+void SdlWindow::setBackground(bool background) {
+    if (background == background_ || !Engine::running()) return;
+    background_ = background;
+    // A finger or button held while the window goes away never sees its release.
+    if (background) input_.cancelAll();
+    if (observer_) observer_->lifecycle(background);
+    if (background) Engine::get().enterBackground();
+    else Engine::get().enterForeground();
+}
+
+void SdlWindow::windowEvent(const SDL_Event& e) {
+    switch (e.window.event) {
+        case SDL_WINDOWEVENT_SIZE_CHANGED: followSize(); break;
+        case SDL_WINDOWEVENT_MINIMIZED: minimised_ = true; break;
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+        case SDL_WINDOWEVENT_SHOWN: minimised_ = false; break;
+        case SDL_WINDOWEVENT_FOCUS_LOST: focused_ = false; break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED: focused_ = true; break;
+        default: return;
+    }
+    setBackground(minimised_ || !focused_);
 }
 
 void SdlWindow::close() {
@@ -73,8 +148,18 @@ bool SdlWindow::pumpEvents() {
     if (!window_) return false;
     SDL_Event e;
     bool open = true;
-    while (SDL_PollEvent(&e))
-        if (!input_.handle(e)) open = false;
+    while (SDL_PollEvent(&e)) {
+        if (e.type == SDL_WINDOWEVENT) {
+            if (e.window.event == SDL_WINDOWEVENT_CLOSE) open = false;
+            else windowEvent(e);
+        } else if (e.type == SDL_KEYUP && e.key.keysym.sym == SDLK_F11) {
+            toggleFullScreen();
+        } else if (e.type == SDL_KEYUP && e.key.keysym.sym == SDLK_F5) {
+            if (observer_) observer_->reload();
+        } else if (!input_.handle(e)) {
+            open = false;
+        }
+    }
     return open;
 }
 

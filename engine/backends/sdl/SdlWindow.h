@@ -1,5 +1,7 @@
 // The desktop window: an SDL window and renderer that show the game, pump its input and pace its frames.
-// Without a display open() fails with one log line, and the caller runs headless instead.
+// Resizable (the view's exact fit follows the new size), F11 for full screen, and minimising or losing focus
+// is the host's background, as a phone's host pauses the app. Without a display open() fails with one log
+// line, and the caller runs headless instead.
 #pragma once
 
 #include <cstdint>
@@ -27,22 +29,39 @@ public:
     bool open(int w, int h, const std::string& title);
     bool isOpen() const { return window_ != nullptr; }
 
-    // Delivers pending touches and keys to the engine; call at frame start. False once the window was closed.
+    // Delivers pending touches, keys and window changes to the engine; call at frame start. False once the
+    // window was closed.
     bool pumpEvents();
     // Draws the current frame and shows it.
     void present();
     // Waits out the rest of a frame of `interval` seconds since the last one.
     void pace(double interval);
 
+    // The window's icon from a PNG file; false (one log line) when it cannot be read.
+    bool setIcon(const std::string& pngPath);
+    void toggleFullScreen();
+    bool fullScreen() const;
+    // In the background (minimised or without focus): the game's frames stand still.
+    bool inBackground() const { return background_; }
+    void setObserver(WindowObserver* observer);
+
     void close();
 
 private:
+    void windowEvent(const SDL_Event& e);
+    void setBackground(bool background);
+    void followSize();
+
     SDL_Window* window_ = nullptr;
     SDL_Renderer* sdl_ = nullptr;
     std::unique_ptr<Renderer> renderer_;
     SdlInput input_;
+    WindowObserver* observer_ = nullptr;
     uint64_t nextFrame_ = 0;  // performance-counter tick at which the next frame is due
     bool videoStarted_ = false;
+    bool background_ = false;
+    bool minimised_ = false;
+    bool focused_ = true;
 };
 
 // Whether a window can be tried at all (a display is named in the environment).

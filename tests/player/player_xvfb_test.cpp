@@ -1,0 +1,104 @@
+// `cakegame play` in a real X window (a private Xvfb), driven by synthetic mouse and keys: a recorded play
+// replays headless to the same trace, and a click after a resize lands where it was aimed.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "tests/player/XSession.h"
+#include "tests/support/ScratchDir.h"
+#include "tests/tools/RunCakegame.h"
+
+namespace {
+
+using xsession::Json;
+
+std::vector<std::string> fileLines(const std::string& path) {
+    std::vector<std::string> lines;
+    std::ifstream in(path);
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    return lines;
+}
+
+class PlayerXvfb : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string why;
+        ASSERT_TRUE(display_.start(why)) << why;
+    }
+    xsession::Display display_;
+    testsupport::ScratchDir dir_;
+};
+
+// Does `act` again until the trace shows `done`, as an impatient player does while a scene is still
+// animating its buttons in; false when it never happens.
+bool repeatUntil(const xsession::Player& p, const std::function<void()>& act,
+                 const std::function<bool(const Json&)>& done) {
+    return xsession::waitFor([&] {
+        act();
+        auto end = xsession::Clock::now() + std::chrono::milliseconds(700);
+        while (xsession::Clock::now() < end) {
+            for (const Json& l : p.trace())
+                if (done(l)) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    });
+}
+
+TEST_F(PlayerXvfb, RecordedPlayIntoAnActivityReplaysToTheSameTrace) {
+    std::string trace = dir_.file("play.jsonl"), script = dir_.file("play.txt");
+    xsession::Player p(display_, trace);
+    ASSERT_TRUE(p.start({"--start", "board", "--record", script})) << "no window appeared";
+    ASSERT_TRUE(p.waitForScene("GamePlayScenceSelection"));
+
+    // The first board leads into an activity.
+    auto activity = [](const Json& l) { return l["ev"] == "scene" && l["name"] != "GamePlayScenceSelection" &&
+                                               l["name"] != "Splash"; };
+    ASSERT_TRUE(repeatUntil(p, [&] { p.click(340, 420); }, activity)) << "the board did not lead into an activity";
+    std::string entered;
+    for (const Json& l : p.trace())
+        if (activity(l)) entered = l["name"];
+    // A drag across the activity, the back key (the exit dialog) and its "no".
+    p.drag(300, 300, 620, 260);
+    ASSERT_TRUE(repeatUntil(p, [&] { p.key("Escape"); }, [](const Json& l) {
+        return l["ev"] == "store" && l["key"] == "exitVisible" && l["value"] == true;
+    })) << "the back key did not open the exit dialog";
+    p.key("Escape");
+    ASSERT_EQ(p.quit(), 0);
+
+    std::string recorded;
+    for (const auto& l : fileLines(script)) recorded += l + "\n";
+    EXPECT_NE(recorded.find("\ndown "), std::string::npos) << recorded;
+    EXPECT_NE(recorded.find("\nmove "), std::string::npos) << recorded;
+    EXPECT_NE(recorded.find("\nback\n"), std::string::npos) << recorded;
+
+    std::string replayed = dir_.file("replay.jsonl");
+    auto r = cakegame_run::run("run " + script + " --start board --trace " + replayed);
+    ASSERT_EQ(r.status, 0) << r.tail();
+    auto played = fileLines(trace), again = fileLines(replayed);
+    ASSERT_FALSE(played.empty());
+    EXPECT_EQ(again, played) << "entered " << entered << "; the script:\n" << recorded;
+}
+
+TEST_F(PlayerXvfb, ClickOnPlayAfterResizingTo1280x720ReachesIt) {
+    std::string trace = dir_.file("play.jsonl");
+    xsession::Player p(display_, trace);
+    ASSERT_TRUE(p.start({"--start", "menu"})) << "no window appeared";
+    ASSERT_TRUE(p.waitForScene("MainMenu"));
+    display_.xdo("windowsize --sync " + p.window() + " 1280 720");
+    int w = 0, h = 0;
+    ASSERT_TRUE(xsession::waitFor([&] { return p.size(w, h) && w == 1280 && h == 720; })) << w << "x" << h;
+
+    // The play button's centre, in design points; the window pixel is worked out from the new size.
+    bool reached = repeatUntil(p, [&] { p.click(640, 330); }, [](const Json& l) {
+        return l["ev"] == "scene" && l["name"] == "GamePlaySceneCakeSelection";
+    });
+    EXPECT_TRUE(reached) << "the click after the resize missed the play button";
+    bool aimed = false;
+    for (const Json& l : p.trace()) aimed = aimed || (l["ev"] == "store" && l["key"] == "callFromMain");
+    EXPECT_TRUE(aimed);
+    EXPECT_EQ(p.quit(), 0);
+}
+
+}  // namespace
