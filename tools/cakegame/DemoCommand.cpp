@@ -13,6 +13,7 @@
 #include "tools/cakegame/Commands.h"
 #include "tools/cakegame/DemoPage.h"
 #include "tools/cakegame/Host.h"
+#include "tools/cakegame/InstallLayout.h"
 #include "tools/cakegame/Script.h"
 #include "tools/cakegame/Shot.h"
 
@@ -26,7 +27,8 @@ struct DemoRun {
     std::vector<const char*> scripts;  // played one after the other in one run of the game
 };
 
-// The playthrough scripts live with the tests, which check that each reaches its end.
+// The playthrough scripts live with the tests, which check that each reaches its end; they are installed
+// beside the binary.
 const DemoRun kRuns[] = {
     {"cake-making", "Cake making", {"cake_making.txt"}},
     {"shopping", "Shopping", {"shopping.txt"}},
@@ -38,10 +40,11 @@ constexpr const char* kPhoto = "GalleryImageName.png";  // what the decoration's
 constexpr int kLoadingShotFrame = 60;                      // the loading screen, 2 s after launch
 
 bool readScripts(const DemoRun& run, std::string& text, std::vector<ScriptLine>& lines, std::string& error) {
+    const std::string dir = scriptDir();
     for (const char* file : run.scripts) {
-        std::ifstream in(std::string(CAKE_SCRIPT_DIR) + "/" + file);
+        std::ifstream in(dir + "/" + file);
         if (!in) {
-            error = std::string("cannot read the script ") + file;
+            error = "cannot read the script " + dir + "/" + file;
             return false;
         }
         std::stringstream s;
@@ -151,6 +154,7 @@ int demoCommand(const Options& options) {
         const ScriptNotes notes = readNotes(text);
         Options o = options;
         o.data.clear();  // every activity from a fresh install
+        if (o.assets.empty()) o.assets = bundledAssetDir();
         o.trace = out + "/" + activity.trace;
         Host host(o);
         if (!host.launch(why)) {
