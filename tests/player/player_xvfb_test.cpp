@@ -102,3 +102,29 @@ TEST_F(PlayerXvfb, ClickOnPlayAfterResizingTo1280x720ReachesIt) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PlayerXvfb, LosingFocusIsTheBackgroundAndNoFrameRunsUntilItComesBack) {
+    xsession::Player game(display_, dir_.file("game.jsonl"));
+    ASSERT_TRUE(game.start({"--start", "menu"})) << "no window appeared";
+    ASSERT_TRUE(game.waitForScene("MainMenu"));
+    // Another window takes the focus, as when the player switches to another program.
+    xsession::Player other(display_, dir_.file("other.jsonl"));
+    ASSERT_TRUE(other.start({"--start", "menu"})) << "no second window appeared";
+    auto lifecycle = [&](const std::string& state) {
+        for (const Json& l : game.trace())
+            if (l["ev"] == "lifecycle" && l["state"] == state) return l;
+        return Json();
+    };
+    ASSERT_TRUE(xsession::waitFor([&] { return !lifecycle("background").is_null(); })) << "no background";
+    // Real time passes in the background; the game's does not.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    display_.xdo("windowfocus --sync " + game.window());
+    ASSERT_TRUE(xsession::waitFor([&] { return !lifecycle("foreground").is_null(); })) << "no foreground";
+    EXPECT_EQ(lifecycle("foreground")["f"], lifecycle("background")["f"]);
+    EXPECT_EQ(other.quit(), 0);
+    EXPECT_EQ(game.quit(), 0);
+}
+
+}  // namespace
