@@ -3,7 +3,6 @@
 // and as a runner script.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 
 #include <array>
 #include <cstdio>
@@ -18,6 +17,7 @@
 #include "game/activities/Shopping.h"
 #include "game/common/Keys.h"
 #include "tests/game/selection_scenes.h"
+#include "tests/tools/RunCakegame.h"
 
 using namespace stage;
 using namespace cake;
@@ -170,30 +170,13 @@ TEST_F(ActivityBoardTest, FromAFlavourThroughTheBoardToAnActivity) {
 
 // The same road from launch, as a person plays it in the runner.
 TEST(ActivityBoardScript, PlaysFromLaunchToAnActivity) {
-    std::string cmd = std::string(CAKEGAME_BIN) + " run " CAKE_TEST_DIR "/scripts/flavour_and_board.txt --trace - 2>&1";
-    FILE* p = popen(cmd.c_str(), "r");
-    ASSERT_NE(p, nullptr);
-    std::string out;
-    std::array<char, 4096> buf;
-    size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
-    int st = pclose(p);
-    int status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-
-    std::vector<std::string> scenes;
+    auto r = cakegame_run::run("run " CAKE_TEST_DIR "/scripts/flavour_and_board.txt --trace -");
+    ASSERT_EQ(r.status, 0) << r.tail();
+    auto lines = cakegame_run::traceLines(r.out);
     int cake = 0;
-    size_t start = 0;
-    while (start < out.size()) {
-        size_t end = out.find('\n', start);
-        if (end == std::string::npos) end = out.size();
-        auto j = nlohmann::json::parse(out.substr(start, end - start), nullptr, false);
-        start = end + 1;
-        if (j.is_discarded() || !j.is_object()) continue;
-        if (j.value("ev", "") == "scene") scenes.push_back(j.value("name", ""));
+    for (const auto& j : lines)
         if (j.value("ev", "") == "store" && j.value("key", "") == "CakeSelection") cake = j.value("value", 0);
-    }
-    ASSERT_EQ(status, 0) << out.substr(out.size() > 2000 ? out.size() - 2000 : 0);
-    EXPECT_EQ(scenes, (std::vector<std::string>{"Splash", "MainMenu", "GamePlaySceneCakeSelection",
+    EXPECT_EQ(cakegame_run::fieldOf(lines, "scene", "name"), (std::vector<std::string>{"Splash", "MainMenu", "GamePlaySceneCakeSelection",
                                                 "GamePlayScenceSelection", "GamePlaySceneCakeDecoration"}));
     EXPECT_EQ(cake, 3);
 }

@@ -7,7 +7,6 @@
 #include <cmath>
 #include <functional>
 #include <sstream>
-#include <sys/wait.h>
 
 #include "engine/backends/headless/HeadlessAudio.h"
 #include "engine/core/Director.h"
@@ -20,6 +19,7 @@
 #include "game/assets/RequiredAssets.h"
 #include "game/common/Keys.h"
 #include "tests/support/GameFixture.h"
+#include "tests/tools/RunCakegame.h"
 #include "tests/support/TempAssets.h"
 
 using namespace stage;
@@ -590,24 +590,15 @@ TEST_F(CakeMakingTest, TheFrameButtonsAnswerBeforeTheIntro) {
 
 // The script plays the activity from launch in the runner, as a person would with a finger.
 TEST(CakeMakingScript, TheRunnerPlaysTheScriptFromLaunchToTheBakedCake) {
-    std::string cmd = std::string(CAKEGAME_BIN) + " run " + CAKE_TEST_DIR + "/scripts/cake_making.txt --trace - 2>/dev/null";
-    FILE* p = popen(cmd.c_str(), "r");
-    ASSERT_NE(p, nullptr);
-    std::string out;
-    char buf[4096];
-    for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
-    int status = pclose(p);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out.substr(out.size() > 2000 ? out.size() - 2000 : 0);
+    auto r = cakegame_run::run(std::string("run ") + CAKE_TEST_DIR + "/scripts/cake_making.txt --trace -");
+    ASSERT_EQ(r.status, 0) << r.tail();
 
-    std::vector<std::string> scenes, story, sounds;
-    std::istringstream in(out);
-    for (std::string l; std::getline(in, l);) {
-        auto j = json::parse(l, nullptr, false);
-        if (j.is_discarded()) continue;
-        if (j["ev"] == "scene") scenes.push_back(j["name"]);
+    std::vector<std::string> story;
+    auto lines = cakegame_run::traceLines(r.out);
+    for (const auto& j : lines)
         if (j["ev"] == "anim" && j["file"] == "CakeMakingApple.csb") story.push_back(j["name"]);
-        if (j["ev"] == "effect") sounds.push_back(j["file"]);
-    }
+    auto scenes = cakegame_run::fieldOf(lines, "scene", "name");
+    auto sounds = cakegame_run::fieldOf(lines, "effect", "file");
     ASSERT_FALSE(scenes.empty());
     EXPECT_EQ(scenes.back(), "GamePlaySceneCakeMaking");
     std::vector<std::string> drops;

@@ -3,7 +3,6 @@
 // items to where they stood once they came in), the frame buttons, and the script that plays it.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <array>
@@ -28,6 +27,7 @@
 #include "game/activities/CupCakeMaking.h"
 #include "game/assets/RequiredAssets.h"
 #include "tests/support/GameFixture.h"
+#include "tests/tools/RunCakegame.h"
 #include "tests/support/TempAssets.h"
 
 using namespace stage;
@@ -585,20 +585,16 @@ TEST_F(CupcakeScriptTest, ScriptPlaysTheActivityToItsEnd) {
     EXPECT_EQ(scenes("GamePlaySceneCakeDecoration"), 1u) << "the script ends on the next button";
 }
 
-// The same script from launch in the runner, once the way to this scene is wired.
+// The same script from launch in the runner: the way to this scene, the activity, and on to the decoration.
 TEST(CupcakeScriptRunner, RunsFromLaunchToTheDecoration) {
-    std::string cmd = std::string(CAKEGAME_BIN) + " run " + kScript + " --trace - 2>&1";
-    FILE* p = popen(cmd.c_str(), "r");
-    ASSERT_NE(p, nullptr);
-    std::string out;
-    std::array<char, 4096> buf;
-    for (size_t n; (n = fread(buf.data(), 1, buf.size(), p)) > 0;) out.append(buf.data(), n);
-    int st = pclose(p);
-    if (out.find("\"ev\":\"scene\",\"name\":\"GamePlaySceneCupCakeMaking\"") == std::string::npos)
-        GTEST_SKIP() << "the way from launch to the cupcake scene is not wired yet";
-    EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << out.substr(out.size() > 2000 ? out.size() - 2000 : 0);
-    EXPECT_NE(out.find("\"name\":\"JuiceDropinGlass\""), std::string::npos);
-    EXPECT_NE(out.find("\"ev\":\"scene\",\"name\":\"GamePlaySceneCakeDecoration\""), std::string::npos);
+    auto r = cakegame_run::run(std::string("run ") + kScript + " --trace -");
+    ASSERT_EQ(r.status, 0) << r.tail();
+    auto lines = cakegame_run::traceLines(r.out);
+    EXPECT_EQ(cakegame_run::fieldOf(lines, "scene", "name"),
+              (std::vector<std::string>{"Splash", "MainMenu", "GamePlaySceneCakeSelection", "GamePlayScenceSelection",
+                                        "GamePlaySceneCupCakeMaking", "GamePlaySceneCakeDecoration"}));
+    auto anims = cakegame_run::fieldOf(lines, "anim", "name");
+    EXPECT_NE(std::find(anims.begin(), anims.end(), "JuiceDropinGlass"), anims.end());
 }
 
 }  // namespace

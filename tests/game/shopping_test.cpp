@@ -2,7 +2,6 @@
 // touches that must be ignored, releases that send a good home, the frame buttons and the entrance.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 
 #include <array>
 #include <cmath>
@@ -23,6 +22,7 @@
 #include "game/assets/RequiredAssets.h"
 #include "game/common/Keys.h"
 #include "tests/support/GameFixture.h"
+#include "tests/tools/RunCakegame.h"
 
 using namespace stage;
 using namespace cake;
@@ -475,21 +475,18 @@ TEST_F(ShoppingScriptTest, ScriptPlaysTheActivityToItsEnd) {
     EXPECT_FALSE(shop->coinActive());
 }
 
-// The same script through the runner, from launch. It needs the screens before the shopping to lead here.
+// The same script through the runner, from launch, by the screens before the shopping.
 TEST(ShoppingRunnerTest, ScriptReachesTheShoppingAndPays) {
-    std::string cmd = std::string(CAKEGAME_BIN) + " run " + CAKE_TEST_DIR + "/scripts/shopping.txt --trace - 2>&1";
-    FILE* p = popen(cmd.c_str(), "r");
-    ASSERT_NE(p, nullptr);
-    std::string out;
-    std::array<char, 4096> buf;
-    for (size_t n; (n = fread(buf.data(), 1, buf.size(), p)) > 0;) out.append(buf.data(), n);
-    int st = pclose(p);
-    if (out.find("\"name\":\"GamePlaySceneShopping\"") == std::string::npos)
-        GTEST_SKIP() << "the runner did not reach the shopping scene: the screens before it are not wired yet";
-    ASSERT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << out.substr(0, 2000);
+    auto r = cakegame_run::run(std::string("run ") + CAKE_TEST_DIR + "/scripts/shopping.txt --trace -");
+    ASSERT_EQ(r.status, 0) << r.tail();
+    auto lines = cakegame_run::traceLines(r.out);
+    EXPECT_EQ(cakegame_run::fieldOf(lines, "scene", "name"),
+              (std::vector<std::string>{"Splash", "MainMenu", "GamePlaySceneCakeSelection", "GamePlayScenceSelection",
+                                        "GamePlaySceneShopping"}));
+    auto anims = cakegame_run::fieldOf(lines, "anim", "name");
     for (int k = 0; k < GamePlaySceneShopping::kItemCount; ++k)
-        EXPECT_NE(out.find("\"name\":\"itemDrop" + std::to_string(k) + "\""), std::string::npos) << k;
-    EXPECT_NE(out.find("\"name\":\"CoinMoveOnTable\""), std::string::npos);
+        EXPECT_EQ(std::count(anims.begin(), anims.end(), "itemDrop" + std::to_string(k)), 1) << k;
+    EXPECT_EQ(std::count(anims.begin(), anims.end(), "CoinMoveOnTable"), 1);
 }
 
 }  // namespace

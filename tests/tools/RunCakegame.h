@@ -55,4 +55,13 @@ inline std::vector<nlohmann::ordered_json> traceLines(const std::string& out) {
     return lines;
 }
 
+// One field of every trace line of one kind, in order ("scene", "name": the scenes entered).
+inline std::vector<std::string> fieldOf(const std::vector<nlohmann::ordered_json>& lines, const std::string& ev,
+                                        const std::string& field) {
+    std::vector<std::string> out;
+    for (const auto& l : lines)
+        if (l.value("ev", "") == ev && l.contains(field) && l[field].is_string()) out.push_back(l[field]);
+    return out;
+}
+
 }  // namespace cakegame_run

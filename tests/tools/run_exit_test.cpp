@@ -2,34 +2,21 @@
 // the trace closes with that exit, and a temporary data folder it made is gone afterwards.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <array>
-#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
 
 #include "tests/support/ScratchDir.h"
+#include "tests/tools/RunCakegame.h"
 
 namespace {
 
-struct Result {
-    int status = -1;
-    std::string out;
-};
+using cakegame_run::Result;
 
 Result runIn(const std::string& tmpdir, const std::string& args) {
-    Result r;
-    std::string cmd = "TMPDIR=" + tmpdir + " " + std::string(CAKEGAME_BIN) + " " + args + " 2>&1";
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return r;
-    std::array<char, 4096> buf;
-    size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
-    int st = pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return r;
+    cakegame_run::Options o;
+    o.env = "TMPDIR=" + tmpdir;
+    return cakegame_run::run(args, o);
 }
 
 // To the main menu, the back key, "yes" once the dialog is in; the last lines must never run.

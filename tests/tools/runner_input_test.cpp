@@ -1,34 +1,21 @@
 // The cakegame command given numbers, folders and paths it must refuse or resolve.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <array>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "tests/support/TempAssets.h"
+#include "tests/tools/RunCakegame.h"
 
 namespace {
 
-struct Result {
-    int status = -1;
-    std::string out;  // standard output and error together
-};
+using cakegame_run::Result;
 
-Result run(const std::string& args, const std::string& cwd = ".") {
-    Result r;
-    std::string cmd = "cd '" + cwd + "' && " + std::string(CAKEGAME_BIN) + " " + args + " 2>&1";
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return r;
-    std::array<char, 4096> buf;
-    size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
-    int st = pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return r;
+Result run(const std::string& args, const std::string& cwd = "") {
+    cakegame_run::Options o;
+    o.cwd = cwd;
+    return cakegame_run::run(args, o);
 }
 
 class RunnerInputTest : public ::testing::Test {

@@ -1,10 +1,6 @@
 // The cakegame command as a user runs it: scripts, trace, exit status and messages.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <array>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -15,26 +11,12 @@
 #include <nlohmann/json.hpp>
 
 #include "tests/support/TempAssets.h"
+#include "tests/tools/RunCakegame.h"
 
 namespace {
 
-struct Result {
-    int status = -1;
-    std::string out;  // standard output and error together
-};
-
-Result run(const std::string& args) {
-    Result r;
-    std::string cmd = std::string(CAKEGAME_BIN) + " " + args + " 2>&1";
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return r;
-    std::array<char, 4096> buf;
-    size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
-    int st = pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return r;
-}
+using cakegame_run::Result;
+Result run(const std::string& args) { return cakegame_run::run(args); }
 
 class RunnerTest : public ::testing::Test {
 protected:
@@ -42,18 +24,7 @@ protected:
         files_.write("script.txt", text);
         return files_.path() + "/script.txt";
     }
-    std::vector<nlohmann::ordered_json> traceOf(const std::string& out) {
-        std::vector<nlohmann::ordered_json> lines;
-        size_t start = 0;
-        while (start < out.size()) {
-            size_t end = out.find('\n', start);
-            if (end == std::string::npos) end = out.size();
-            auto j = nlohmann::ordered_json::parse(out.substr(start, end - start), nullptr, false);
-            if (!j.is_discarded() && j.is_object()) lines.push_back(j);
-            start = end + 1;
-        }
-        return lines;
-    }
+    std::vector<nlohmann::ordered_json> traceOf(const std::string& out) { return cakegame_run::traceLines(out); }
     testing_support::TempAssets files_;
 };
 
