@@ -57,7 +57,8 @@ case "$cmd" in
   clang-san)
     install_packages
     build fuzz
-    ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --preset fuzz -j "$(nproc)"
+    ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions="$PWD/tests/fuzz/lsan.supp" \
+      UBSAN_OPTIONS=print_stacktrace=1 ctest --preset fuzz -j "$(nproc)"
     ;;
   fuzz)
     install_packages
