@@ -36,6 +36,7 @@
 #include "game/activities/CakeMaking.h"
 #include "game/activities/CupCakeMaking.h"
 #include "game/activities/Shopping.h"
+#include "game/common/Keys.h"
 #include "game/screens/exitMenu.h"
 #include "tools/cakegame/Commands.h"
 #include "tools/cakegame/Host.h"
@@ -60,9 +61,9 @@ constexpr double kLongestTouchLock = 8.0;   // the loading screen's 6.5 s is the
 
 // What a child taps to go somewhere: the menu, the flavours, the boards, the coin, the decoration's
 // topping button, tick and home. Found by name in the running scene.
-const std::vector<std::string> kButtons = {"Playbtn", "cake0",  "cake1",      "cake2", "cake3", "cake4",
-                                           "Board1",  "Board2", "Board3",     "Board4", "dummyCoin", "btn4",
-                                           "tickbutton", "home1"};
+const std::vector<std::string> kButtons = {"Playbtn", "cake0",  "cake1",  "cake2",     "cake3",
+                                           "cake4",   "Board1", "Board2", "Board3",    "Board4",
+                                           "dummyCoin", "btn4", "tickbutton", "home1"};
 // Where hinted items go.
 const std::vector<std::string> kTargets = {"dummybowal", "jugdummy", "Troylee", "dummy0"};
 
@@ -404,8 +405,9 @@ bool Monkey::storeFileParses(std::string& why) {
         why = "the settings file does not parse (the copy read is kept in " + checkDir_ + ")";
         return false;
     }
-    if (current && read.getBool("touchState", true) != live.getBool("touchState", true)) {
-        why = "the settings file does not hold what the game stored (touchState)";
+    const auto& key = cake::keys::touchState;
+    if (current && read.getBool(key.name, key.def) != live.getBool(key.name, key.def)) {
+        why = std::string("the settings file does not hold what the game stored (") + key.name + ")";
         return false;
     }
     return true;
@@ -436,7 +438,8 @@ bool Monkey::invariantsHold(std::string& why) {
         return false;
     }
     cake::exitMenu* dialog = exitDialog();
-    bool locked = !stage::Engine::get().store().getBool("touchState", true) && !(dialog && dialog->isOpen());
+    const auto& key = cake::keys::touchState;
+    bool locked = !stage::Engine::get().store().getBool(key.name, key.def) && !(dialog && dialog->isOpen());
     if (!locked) {
         lockedSince_ = -1;
     } else if (lockedSince_ < 0) {
