@@ -10,6 +10,7 @@
 #include "engine/core/Engine.h"
 #include "engine/render/Image.h"
 #include "engine/render/Renderer.h"
+#include "engine/render/gles/GlesRenderer.h"
 
 namespace stage {
 
@@ -25,6 +26,7 @@ bool displayAvailable() {
     return envSet("DISPLAY") || envSet("WAYLAND_DISPLAY") || envSet("SDL_VIDEODRIVER");
 }
 
+SdlWindow::SdlWindow() = default;
 SdlWindow::~SdlWindow() { close(); }
 
 bool SdlWindow::open(int w, int h, const std::string& title) {
@@ -42,14 +44,24 @@ bool SdlWindow::open(int w, int h, const std::string& title) {
         return false;
     }
     videoStarted_ = true;
-    window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
-                               SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
-    if (window_) {
+    const char* choice = std::getenv("CAKE_RENDERER");
+    bool tryGles = !(choice && std::string(choice) == "software");
+    // EGL on X11 too: the GPU renderer draws with the EGL context current on its thread.
+    if (tryGles) SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
+    auto create = [&](Uint32 extra) {
+        return SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                                SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE | extra);
+    };
+    window_ = tryGles ? create(SDL_WINDOW_OPENGL) : nullptr;
+    if (!window_) tryGles = false, window_ = create(0);  // a video driver without OpenGL (dummy, offscreen)
+    if (window_ && tryGles && openGles()) {
+        // drawn by the GPU renderer
+    } else if (window_) {
         // Frames are paced here, not by vsync: the game counts exactly one interval a frame.
         sdl_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
         if (!sdl_) sdl_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     }
-    if (!window_ || !sdl_) {
+    if (!window_ || (!sdl_ && !gles_)) {
         STAGE_LOGW("WINDOW", "cannot open a %dx%d window: %s", w, h, SDL_GetError());
         close();
         return false;
@@ -57,12 +69,42 @@ bool SdlWindow::open(int w, int h, const std::string& title) {
     int ww = 0, wh = 0;
     SDL_GetWindowSize(window_, &ww, &wh);
     input_.setWindowSize(ww, wh);
-    renderer_ = std::make_unique<Renderer>(sdl_);
+    if (sdl_) renderer_ = std::make_unique<Renderer>(sdl_);
     input_.setObserver(observer_);
     nextFrame_ = 0;
     background_ = minimised_ = false;
     focused_ = true;
     return true;
+}
+
+bool SdlWindow::openGles() {
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    gl_ = SDL_GL_CreateContext(window_);
+    if (!gl_ || SDL_GL_MakeCurrent(window_, gl_) != 0) {
+        STAGE_LOGW("WINDOW", "no OpenGL ES 2 context (%s): drawing with SDL's renderer", SDL_GetError());
+        if (gl_) SDL_GL_DeleteContext(gl_);
+        gl_ = nullptr;
+        return false;
+    }
+    SDL_GL_SetSwapInterval(0);  // frames are paced here, not by vsync
+    int pw = 0, ph = 0;
+    SDL_GL_GetDrawableSize(window_, &pw, &ph);
+    gles_ = std::make_unique<GlesRenderer>(pw, ph);
+    if (!gles_->valid()) {
+        STAGE_LOGW("WINDOW", "the GPU renderer cannot start: drawing with SDL's renderer");
+        gles_.reset();
+        SDL_GL_DeleteContext(gl_);
+        gl_ = nullptr;
+        return false;
+    }
+    return true;
+}
+
+const FrameRenderer* SdlWindow::frameRenderer() const {
+    if (gles_) return gles_.get();
+    return renderer_.get();
 }
 
 void SdlWindow::setObserver(WindowObserver* observer) {
@@ -104,7 +146,13 @@ void SdlWindow::toggleFullScreen() {
 void SdlWindow::followSize() {
     int ww = 0, wh = 0, pw = 0, ph = 0;
     SDL_GetWindowSize(window_, &ww, &wh);
-    if (SDL_GetRendererOutputSize(sdl_, &pw, &ph) != 0 || pw <= 0 || ph <= 0) pw = ww, ph = wh;
+    if (gles_) {
+        SDL_GL_GetDrawableSize(window_, &pw, &ph);
+        if (pw <= 0 || ph <= 0) pw = ww, ph = wh;
+        gles_->resize(pw, ph);
+    } else if (SDL_GetRendererOutputSize(sdl_, &pw, &ph) != 0 || pw <= 0 || ph <= 0) {
+        pw = ww, ph = wh;
+    }
     input_.setWindowSize(ww, wh);
     if (Engine::running()) Engine::get().resizeSurface(Size(static_cast<float>(pw), static_cast<float>(ph)));
 }
@@ -136,6 +184,9 @@ void SdlWindow::windowEvent(const SDL_Event& e) {
 void SdlWindow::close() {
     if (Engine::running()) input_.cancelAll();
     renderer_.reset();
+    gles_.reset();  // while its context is still current
+    if (gl_) SDL_GL_DeleteContext(gl_);
+    gl_ = nullptr;
     if (sdl_) SDL_DestroyRenderer(sdl_);
     if (window_) SDL_DestroyWindow(window_);
     sdl_ = nullptr;
@@ -165,6 +216,11 @@ bool SdlWindow::pumpEvents() {
 
 void SdlWindow::present() {
     if (!window_) return;
+    if (gles_) {
+        gles_->renderFrame();
+        SDL_GL_SwapWindow(window_);
+        return;
+    }
     renderer_->renderFrame();
     SDL_RenderPresent(sdl_);
 }

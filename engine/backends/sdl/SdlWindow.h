@@ -1,7 +1,8 @@
 // The desktop window: an SDL window and renderer that show the game, pump its input and pace its frames.
 // Resizable (the view's exact fit follows the new size), F11 for full screen, and minimising or losing focus
 // is the host's background, as a phone's host pauses the app. Without a display open() fails with one log
-// line, and the caller runs headless instead.
+// line, and the caller runs headless instead. Frames are drawn through OpenGL ES 2 when SDL can make a GLES 2
+// context for the window, else (or with CAKE_RENDERER=software) with an SDL renderer.
 #pragma once
 
 #include <cstdint>
@@ -15,11 +16,13 @@ struct SDL_Window;
 
 namespace stage {
 
+class FrameRenderer;
+class GlesRenderer;
 class Renderer;
 
 class SdlWindow {
 public:
-    SdlWindow() = default;
+    SdlWindow();
     ~SdlWindow();
     SdlWindow(const SdlWindow&) = delete;
     SdlWindow& operator=(const SdlWindow&) = delete;
@@ -46,15 +49,21 @@ public:
     void setObserver(WindowObserver* observer);
 
     void close();
+    // What draws the frames: "gles2" or "software" (SDL's renderer); null while closed.
+    const FrameRenderer* frameRenderer() const;
 
 private:
     void windowEvent(const SDL_Event& e);
     void setBackground(bool background);
     void followSize();
+    // A GLES 2 context and renderer for the window; false (and nothing kept) when SDL or the driver refuse.
+    bool openGles();
 
     SDL_Window* window_ = nullptr;
     SDL_Renderer* sdl_ = nullptr;
     std::unique_ptr<Renderer> renderer_;
+    void* gl_ = nullptr;  // SDL's GLES 2 context, when frames go through the GPU
+    std::unique_ptr<GlesRenderer> gles_;
     SdlInput input_;
     WindowObserver* observer_ = nullptr;
     uint64_t nextFrame_ = 0;  // performance-counter tick at which the next frame is due
