@@ -8,6 +8,11 @@ BuildSettings& buildSettings() {
 }
 
 bool BuildSettings::set(const std::string& name, const std::string& value) {
+    if (name == "parentalGate") {
+        if (value != "true" && value != "false" && value != "1" && value != "0") return false;
+        parentalGate = value == "true" || value == "1";
+        return true;
+    }
     std::string* slots[] = {&storePackageId, &developerPageUrl, &privacyPolicyUrl,
                             &hostActivityClass, &bigBannerMetaUrl, &moreAppsMetaUrl};
     const char* names[] = {"storePackageId", "developerPageUrl", "privacyPolicyUrl",

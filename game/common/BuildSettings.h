@@ -12,8 +12,10 @@ struct BuildSettings {
     std::string hostActivityClass = "org.sweetbakery.cakegame.HostActivity";
     std::string bigBannerMetaUrl;  // empty: the promotion requests fail quietly
     std::string moreAppsMetaUrl;
+    // An adult check in front of every link out of the game; off as the game was built.
+    bool parentalGate = false;
 
-    // Sets one setting by name; false for an unknown name.
+    // Sets one setting by name; false for an unknown name (or parentalGate other than true/false/1/0).
     bool set(const std::string& name, const std::string& value);
 };
 

@@ -16,6 +16,7 @@
 #include "game/common/Root.h"
 #include "game/promotion/Promotion.h"
 #include "game/screens/NextScene.h"
+#include "game/screens/ParentalGate.h"
 #include "game/screens/exitMenu.h"
 
 namespace cake {
@@ -178,15 +179,22 @@ bool MainMenu::onTouchBegan(Touch* touch, Event*) {
     }
     // Rate us and more fun may overlap: both pages open, rate us first.
     Node* rateUs = menuNode_->getChildByName("RateUs");
-    if (rateUs && rateUs->boundingBox().contains(p)) {
+    bool store = rateUs && rateUs->boundingBox().contains(p);
+    if (store) {
         stopAllEffect();
         playEffect(kSelection, false);
-        openStorePage();
     }
-    if (moreFunButton_ && moreFunButton_->boundingBox().contains(p)) {
+    bool developer = moreFunButton_ && moreFunButton_->boundingBox().contains(p);
+    if (developer) {
         stopAllEffect();
         playEffect("sounds/updated/selection.mp3", false);
-        openDeveloperPage();
+    }
+    // The pages are for parents: behind the gate when the build has one, at once otherwise.
+    if (store || developer) {
+        ParentalGate::guard(this, [this, store, developer] {
+            if (store) openStorePage();
+            if (developer) openDeveloperPage();
+        });
     }
     return true;
 }

@@ -6,6 +6,7 @@
 #include "engine/scene/Sprite.h"
 #include "engine/scene/WebView.h"
 #include "game/common/BuildSettings.h"
+#include "game/screens/ParentalGate.h"
 #include "game/common/Keys.h"
 
 namespace cake {
@@ -49,15 +50,19 @@ void TavloPolicy::showpolicyBg() {
     addChild(cross, 8);
     policyCross_ = cross.get();
 
-    // A player who closed the policy once is not shown the page again.
+    // A player who closed the policy once is not shown the page again. The page is a link out of the game:
+    // behind the gate when the build has one (the frame stays up either way).
     if (!read(keys::privacyload)) {
-        auto page = WebView::create();
-        page->loadURL(buildSettings().privacyPolicyUrl);
-        page->setPosition(475.26f, 304.47f);
-        page->setContentSize(Size(800, 400));
-        page->setScalesPageToFit(true);
-        addChild(page, 0);
-        policyWebView_ = page.get();
+        ParentalGate::guard(this, [this] {
+            if (policyWebView_ || !policyCross_->isVisible()) return;
+            auto page = WebView::create();
+            page->loadURL(buildSettings().privacyPolicyUrl);
+            page->setPosition(475.26f, 304.47f);
+            page->setContentSize(Size(800, 400));
+            page->setScalesPageToFit(true);
+            addChild(page, 0);
+            policyWebView_ = page.get();
+        });
     }
 }
 

@@ -28,6 +28,7 @@ import activities  # noqa: E402
 import checks  # noqa: E402
 import decoration  # noqa: E402
 import front  # noqa: E402
+import gate  # noqa: E402
 import kitchen  # noqa: E402
 import particles  # noqa: E402
 import sounds  # noqa: E402
@@ -66,6 +67,7 @@ def main(argv):
     front.exit_dialog(pack)
     front.level_up(pack)
     front.privacy(pack)
+    gate.make(pack)
     activities.flavour_selection(pack)
     activities.activity_board(pack)
     activities.shopping(pack)

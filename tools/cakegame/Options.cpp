@@ -93,7 +93,8 @@ std::optional<Options> parseOptions(int argc, char** argv, int first, std::strin
             if (eq == std::string::npos || !probe.set(kv.substr(0, eq), kv.substr(eq + 1))) {
                 error = "bad --set '" + kv +
                         "' (expected NAME=VALUE with NAME one of storePackageId, developerPageUrl, "
-                        "privacyPolicyUrl, hostActivityClass, bigBannerMetaUrl, moreAppsMetaUrl)";
+                        "privacyPolicyUrl, hostActivityClass, bigBannerMetaUrl, moreAppsMetaUrl; "
+                        "or parentalGate=true/false)";
                 return std::nullopt;
             }
             o.settings.emplace_back(kv.substr(0, eq), kv.substr(eq + 1));

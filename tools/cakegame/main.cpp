@@ -28,7 +28,8 @@ const char* kUsage =
     "  --screen WxH         the screen size in pixels (default 960x640)\n"
     "  --trace FILE         write the trace as JSON Lines ('-' for standard output)\n"
     "  --set NAME=VALUE     override a build setting: storePackageId, developerPageUrl, privacyPolicyUrl,\n"
-    "                       hostActivityClass, bigBannerMetaUrl, moreAppsMetaUrl\n"
+    "                       hostActivityClass, bigBannerMetaUrl, moreAppsMetaUrl,\n"
+    "                       parentalGate (true or false: an adult check before every link out)\n"
     "  --verbose            show the engine's and the game's log lines on standard error\n";
 
 // After the list of start scenes, which lives with them.
