@@ -129,13 +129,15 @@ void MixerAudio::startMusicLocked() {
     if (!music_ || musicPath_ != musicWanted_) {
         Mix_HaltMusic();
         if (music_) Mix_FreeMusic(music_);
+        bool report = false;
         {
             std::lock_guard decoding(decodeMutex_);
             music_ = Mix_LoadMUS(musicWanted_.c_str());
+            report = !music_ && reported_.insert(musicWanted_).second;
         }
         musicPath_ = music_ ? musicWanted_ : "";
         if (!music_) {
-            STAGE_LOGW(kTag, "cannot load music %s: %s", musicWanted_.c_str(), Mix_GetError());
+            if (report) STAGE_LOGW(kTag, "cannot load music %s: %s", musicWanted_.c_str(), Mix_GetError());
             return;
         }
     }
@@ -173,7 +175,9 @@ void MixerAudio::setMusicVolume(float v) {
 Mix_Chunk* MixerAudio::decode(const std::string& path) {
     std::lock_guard decoding(decodeMutex_);
     Mix_Chunk* c = Mix_LoadWAV(path.c_str());
-    if (!c) STAGE_LOGW(kTag, "cannot load effect %s: %s", path.c_str(), Mix_GetError());
+    // A broken file stays silent with one line, however often it is played.
+    if (!c && reported_.insert(path).second)
+        STAGE_LOGW(kTag, "cannot load effect %s: %s", path.c_str(), Mix_GetError());
     return c;
 }
 

@@ -66,6 +66,7 @@ private:
     std::deque<std::string> toDecode_;
     std::unordered_set<std::string> pending_;   // queued or being decoded
     std::unordered_set<std::string> undecodable_;
+    std::unordered_set<std::string> reported_;  // files whose failure to load was logged (under decodeMutex_)
     std::unordered_map<std::string, Mix_Chunk*> chunks_;  // decoded once, kept until the device closes
     std::mutex decodeMutex_;                    // one decoder at a time, whichever thread asks
 
