@@ -2,6 +2,7 @@
 // replays headless to the same trace, and a click after a resize lands where it was aimed.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -125,6 +126,45 @@ TEST_F(PlayerXvfb, LosingFocusIsTheBackgroundAndNoFrameRunsUntilItComesBack) {
     EXPECT_EQ(lifecycle("foreground")["f"], lifecycle("background")["f"]);
     EXPECT_EQ(other.quit(), 0);
     EXPECT_EQ(game.quit(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PlayerXvfb, F5ReloadsTheRunningSceneFromTheChangedFile) {
+    namespace fs = std::filesystem;
+    std::string pack = dir_.file("pack");
+    fs::copy(CAKE_ASSET_DIR, pack, fs::copy_options::recursive);
+    xsession::Player p(display_, dir_.file("play.jsonl"));
+    ASSERT_TRUE(p.start({"--start", "menu", "--assets", pack})) << "no window appeared";
+    ASSERT_TRUE(p.waitForScene("MainMenu"));
+
+    // An artist moves the play button to the top right corner and saves the file.
+    std::string file = pack + "/scenes/MainMenu.csb";
+    std::ifstream in(file);
+    auto doc = Json::parse(in);
+    in.close();
+    std::function<bool(Json&)> move = [&](Json& n) {
+        if (n.value("name", "") == "Playbtn") return n["position"] = Json::array({820, 520}), true;
+        for (auto& c : n["children"])
+            if (move(c)) return true;
+        return false;
+    };
+    ASSERT_TRUE(move(doc["root"]));
+    std::ofstream(file) << doc.dump();
+
+    auto menus = [&] {
+        int n = 0;
+        for (const Json& l : p.trace()) n += l["ev"] == "scene" && l["name"] == "MainMenu";
+        return n;
+    };
+    p.key("F5");
+    ASSERT_TRUE(xsession::waitFor([&] { return menus() == 2; })) << "F5 did not build the scene again";
+    EXPECT_TRUE(repeatUntil(p, [&] { p.click(900, 520); }, [](const Json& l) {
+        return l["ev"] == "scene" && l["name"] == "GamePlaySceneCakeSelection";
+    })) << "the play button is not where the changed file puts it";
+    EXPECT_EQ(p.quit(), 0);
 }
 
 }  // namespace
