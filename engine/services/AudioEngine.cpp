@@ -58,7 +58,10 @@ void AudioEngine::preloadEffects(const std::vector<std::string>& files) {
 
 void AudioEngine::pauseEffect(unsigned id) { backend_->pauseEffect(id); }
 void AudioEngine::resumeEffect(unsigned id) { backend_->resumeEffect(id); }
-void AudioEngine::stopEffect(unsigned id) { backend_->stopEffect(id); }
+void AudioEngine::stopEffect(unsigned id) {
+    trace::emit("effect_stop", {{"id", id}});
+    backend_->stopEffect(id);
+}
 
 void AudioEngine::stopAllEffects() {
     trace::emit("effect_stop_all");

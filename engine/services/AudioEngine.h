@@ -45,7 +45,7 @@ public:
     void preloadEffects(const std::vector<std::string>& files);
     void pauseEffect(unsigned id);
     void resumeEffect(unsigned id);
-    void stopEffect(unsigned id);
+    void stopEffect(unsigned id);                                   // trace "effect_stop"
     void stopAllEffects();                                          // trace "effect_stop_all"
 
     AudioBackend& backend();

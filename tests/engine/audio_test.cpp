@@ -151,12 +151,12 @@ TEST_F(AudioTest, EffectControlsAddressTheirId) {
     const unsigned a = audio->playEffect("sounds/selection.mp3", true);
     const unsigned b = audio->playEffect("sounds/selection.mp3", true);
     headless->clearCalls();
+    traced.clear();
     audio->pauseEffect(a);
     audio->resumeEffect(a);
     audio->stopEffect(a);
     EXPECT_FALSE(headless->effectActive(a));
     EXPECT_TRUE(headless->effectActive(b));
-    traced.clear();
     audio->stopAllEffects();
     EXPECT_FALSE(headless->effectActive(b));
 
@@ -165,8 +165,10 @@ TEST_F(AudioTest, EffectControlsAddressTheirId) {
     std::vector<std::pair<Kind, unsigned>> got;
     for (const AudioCall& c : headless->calls()) got.emplace_back(c.kind, c.id);
     EXPECT_EQ(got, expected);
-    ASSERT_EQ(traced.size(), 1u);
-    EXPECT_EQ(traced[0].dump(), R"({"t":0.4,"f":12,"ev":"effect_stop_all"})");
+    // Pausing and resuming are not traced; stopping one effect names it, so a looped sound is seen to end.
+    ASSERT_EQ(traced.size(), 2u);
+    EXPECT_EQ(traced[0].dump(), R"({"t":0.4,"f":12,"ev":"effect_stop","id":)" + std::to_string(a) + "}");
+    EXPECT_EQ(traced[1].dump(), R"({"t":0.4,"f":12,"ev":"effect_stop_all"})");
 }
 
 TEST_F(AudioTest, WithoutABackendTheEngineRunsHeadless) {

@@ -570,6 +570,10 @@ TEST_F(CakeMakingTest, ALoopStartedDuringTheFadeStopsWithTheScene) {
     step(30);
     ASSERT_TRUE(sceneEntered("GamePlaySceneShopping"));
     EXPECT_FALSE(audio().effectActive(id));
+    // The trace shows the loop ending when the scene goes, by its id, once.
+    auto stops = lines({"\"ev\":\"effect_stop\"", "\"id\":" + std::to_string(id) + "}"});
+    ASSERT_EQ(stops.size(), 1u);
+    EXPECT_EQ(json::parse(trace_[stops[0]])["f"].get<long>(), d + 5 + after(0.5)) << "at the end of the fade";
 }
 
 TEST_F(CakeMakingTest, TheFrameButtonsAnswerBeforeTheIntro) {
