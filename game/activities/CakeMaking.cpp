@@ -6,6 +6,7 @@
 #include "engine/base/Log.h"
 #include "engine/timeline/SceneReader.h"
 #include "engine/timeline/Timeline.h"
+#include "game/activities/CakeMakingSteps.h"
 #include "game/common/Keys.h"
 #include "game/screens/NextScene.h"
 

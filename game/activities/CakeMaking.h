@@ -6,7 +6,6 @@
 #include <string>
 
 #include "game/activities/ActivityScene.h"
-#include "game/activities/CakeMakingSteps.h"
 #include "game/activities/ItemChain.h"
 #include "game/activities/ReactionPlayer.h"
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/timeline/Timeline.h"
+#include "game/activities/CupCakeMakingSteps.h"
 #include "game/screens/NextScene.h"
 
 namespace cake {

@@ -4,7 +4,6 @@
 #pragma once
 
 #include "game/activities/ActivityScene.h"
-#include "game/activities/CupCakeMakingSteps.h"
 #include "game/activities/ItemChain.h"
 #include "game/activities/ReactionPlayer.h"
 

@@ -1,10 +1,6 @@
 #include <cstdio>
-#include <fstream>
-#include <iostream>
-#include <sstream>
 
 #include "engine/core/Process.h"
-#include "engine/platform/Platform.h"
 #include "tools/assetcheck/AssetCheck.h"
 #include "tools/cakegame/Commands.h"
 #include "tools/cakegame/GameEnd.h"
