@@ -22,12 +22,18 @@ namespace {
 // The picture the window shows as its icon.
 constexpr const char* kIcon = "art/loading/cake.png";
 
+std::string shellQuoted(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
 // The options a replay needs to see what the play saw, as they would be typed.
 std::string replayArgs(const Options& o) {
     std::string args;
     if (!o.start.empty()) args += " --start " + o.start;
-    for (const auto& [name, value] : o.settings) args += " --set '" + name + "=" + value + "'";
-    if (!o.assets.empty()) args += " --assets '" + o.assets + "'";
+    for (const auto& [name, value] : o.settings) args += " --set " + shellQuoted(name + "=" + value);
+    if (!o.assets.empty()) args += " --assets " + shellQuoted(o.assets);
     return args;
 }
 
@@ -86,7 +92,11 @@ int playCommand(const Options& options) {
                     window->setObserver(&player);
                     window->setIcon(stage::Engine::get().files().fullPathFor(kIcon));
                 }
-                if (!o.record.empty() && !recorder.open(o.record, replayArgs(o), why)) {
+                // A named data folder held a store of its own: the replay needs the same one to start from.
+                std::string note;
+                if (!o.record.empty() && tempData.empty())
+                    note = "the play started from the store in " + o.data + "; replay with --data on a copy of it";
+                if (!o.record.empty() && !recorder.open(o.record, replayArgs(o), note, why)) {
                     std::fprintf(stderr, "cakegame play: %s\n", why.c_str());
                     status = 2;
                 } else {

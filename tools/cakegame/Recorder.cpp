@@ -12,7 +12,8 @@ Recorder::~Recorder() {
     if (out_) std::fclose(out_);
 }
 
-bool Recorder::open(const std::string& path, const std::string& replayArgs, std::string& error) {
+bool Recorder::open(const std::string& path, const std::string& replayArgs, const std::string& note,
+                    std::string& error) {
     out_ = std::fopen(path.c_str(), "w");
     if (!out_) {
         error = "cannot write " + path + ": " + std::strerror(errno);
@@ -20,6 +21,7 @@ bool Recorder::open(const std::string& path, const std::string& replayArgs, std:
     }
     line("# recorded by cakegame play; replay it with:");
     line("#   cakegame run " + path + replayArgs);
+    if (!note.empty()) line("# " + note);
     return true;
 }
 

@@ -18,8 +18,9 @@ public:
     Recorder(const Recorder&) = delete;
     Recorder& operator=(const Recorder&) = delete;
 
-    // Creates FILE and writes its heading: how to replay it (`replayArgs` are the run options it needs).
-    bool open(const std::string& path, const std::string& replayArgs, std::string& error);
+    // Creates FILE and writes its heading: how to replay it (`replayArgs` are the run options it needs), and a
+    // note when there is something more to know.
+    bool open(const std::string& path, const std::string& replayArgs, const std::string& note, std::string& error);
 
     // The play loop ran one more frame.
     void frameDone() { ++pending_; }
