@@ -177,20 +177,23 @@ bool MainMenu::onTouchBegan(Touch* touch, Event*) {
         runScene(nextScene(SceneId::MainMenu, Exit::Forward));
         return true;
     }
-    // Rate us and more fun may overlap: both pages open, rate us first.
+    // Rate us and more fun may overlap: both pages open, rate us first. They are for parents: with the gate in
+    // the build they open once an adult has passed it, without it at once.
+    const bool gated = ParentalGate::enabled();
     Node* rateUs = menuNode_->getChildByName("RateUs");
     bool store = rateUs && rateUs->boundingBox().contains(p);
     if (store) {
         stopAllEffect();
         playEffect(kSelection, false);
+        if (!gated) openStorePage();
     }
     bool developer = moreFunButton_ && moreFunButton_->boundingBox().contains(p);
     if (developer) {
         stopAllEffect();
         playEffect("sounds/updated/selection.mp3", false);
+        if (!gated) openDeveloperPage();
     }
-    // The pages are for parents: behind the gate when the build has one, at once otherwise.
-    if (store || developer) {
+    if (gated && (store || developer)) {
         ParentalGate::guard(this, [this, store, developer] {
             if (store) openStorePage();
             if (developer) openDeveloperPage();
