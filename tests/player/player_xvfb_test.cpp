@@ -87,6 +87,7 @@ TEST_F(PlayerXvfb, ClickOnPlayAfterResizingTo1280x720ReachesIt) {
     xsession::Player p(display_, trace);
     ASSERT_TRUE(p.start({"--start", "menu"})) << "no window appeared";
     ASSERT_TRUE(p.waitForScene("MainMenu"));
+    EXPECT_EQ(display_.xdo("getwindowname " + p.window()), "Cake Bakery\n");  // the title names the game
     display_.xdo("windowsize --sync " + p.window() + " 1280 720");
     int w = 0, h = 0;
     ASSERT_TRUE(xsession::waitFor([&] { return p.size(w, h) && w == 1280 && h == 720; })) << w << "x" << h;
