@@ -78,13 +78,9 @@ void DrawList::quad(const std::shared_ptr<Texture>& texture, Blend blend, const 
     if (runs_.empty() || runs_.back().texture != texture || runs_.back().blend != blend)
         runs_.push_back(DrawRun{texture, blend, index, 0});
     ++runs_.back().quadCount;
-    // Corners land on whole pixels and whole texels. SDL's software rasteriser truncates them to integers
-    // anyway; rounding them here first gives the GPU the very same geometry, so both draw the same picture.
-    float tw = texture ? static_cast<float>(texture->width()) : 1, th = texture ? static_cast<float>(texture->height()) : 1;
     auto vert = [&](float x, float y, float u, float v) {
         Vec2 p = m.apply({x, y});
-        vertices_.push_back(SDL_Vertex{{std::round(p.x), std::round(p.y)}, c,
-                                       {std::round(u * tw) / tw, std::round(v * th) / th}});
+        vertices_.push_back(SDL_Vertex{{p.x, p.y}, c, {u, v}});
     };
     // Node space has y up: the rect's bottom edge takes the texture's bottom row (v1).
     vert(r.minX(), r.maxY(), u0, v0);

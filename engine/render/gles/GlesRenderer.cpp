@@ -4,6 +4,7 @@
 #include <GLES2/gl2.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstring>
 
@@ -230,11 +231,16 @@ void GlesRenderer::draw() {
         const AtlasSlot* slot = runs[i].texture ? atlas_.get(runs[i].texture) : atlas_.white(i ? textures[i - 1] : 0);
         if (!slot || !slot->texture) continue;
         textures[i] = slot->texture;
+        // Corners on whole pixels and whole texels, cut towards zero: what SDL's software rasteriser does with
+        // them, so that both renderers show the same picture.
+        float tw = runs[i].texture ? static_cast<float>(runs[i].texture->width()) : 1;
+        float th = runs[i].texture ? static_cast<float>(runs[i].texture->height()) : 1;
         size_t first = size_t(runs[i].firstQuad) * 4, last = first + size_t(runs[i].quadCount) * 4;
         for (size_t k = first; k < last; ++k) {
             const SDL_Vertex& s = src[k];
-            vertices_[k] = Vertex{s.position.x, s.position.y, s.color.r, s.color.g, s.color.b, s.color.a,
-                                  slot->u0 + s.tex_coord.x * slot->su, slot->v0 + s.tex_coord.y * slot->sv};
+            float u = std::trunc(s.tex_coord.x * tw) / tw, v = std::trunc(s.tex_coord.y * th) / th;
+            vertices_[k] = Vertex{std::trunc(s.position.x), std::trunc(s.position.y), s.color.r, s.color.g, s.color.b,
+                                  s.color.a, slot->u0 + u * slot->su, slot->v0 + v * slot->sv};
         }
     }
 
