@@ -6,6 +6,7 @@
 #   ./build.sh bench                          build (release) and run the benchmarks
 #   ./build.sh java-host [OPTIONS]            build (release) and play in the desktop Java host (libcakegame.so)
 #   ./build.sh clang-san                      build with clang (ASan, UBSan, float-cast checks) and run the tests
+#   ./build.sh tsan                           build with ThreadSanitizer and run the tests
 #   ./build.sh fuzz [SECONDS]                 build the fuzz harnesses and run each for SECONDS (default 60)
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -15,7 +16,8 @@ PACKAGES=(build-essential cmake ninja-build pkg-config
           nlohmann-json3-dev libpugixml-dev libcpp-httplib-dev libgtest-dev libgmock-dev libbenchmark-dev
           openjdk-17-jdk-headless clang-14 libclang-rt-14-dev zlib1g-dev
           libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri
-          xvfb xdotool)  # the player's tests drive a real window on a private X display
+          xvfb xdotool  # the player's tests drive a real window on a private X display
+          clang-format-14 clang-tidy-14)  # tools/format.sh and tools/tidy.sh
 
 install_packages() {
   local missing=()
@@ -60,6 +62,11 @@ case "$cmd" in
     ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions="$PWD/tests/fuzz/lsan.supp" \
       UBSAN_OPTIONS=print_stacktrace=1 ctest --preset fuzz -j "$(nproc)"
     ;;
+  tsan)
+    install_packages
+    build tsan
+    TSAN_OPTIONS="second_deadlock_stack=1" ctest --preset tsan -j "$(nproc)"
+    ;;
   fuzz)
     install_packages
     build fuzz
@@ -78,7 +85,7 @@ case "$cmd" in
       org.sweetbakery.cakegame.desktop.DesktopHost "$@"
     ;;
   *)
-    echo "usage: ./build.sh play|test|asan|clang-san|bench|fuzz|java-host" >&2
+    echo "usage: ./build.sh play|test|asan|clang-san|tsan|bench|fuzz|java-host" >&2
     exit 2
     ;;
 esac
