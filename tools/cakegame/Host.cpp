@@ -14,6 +14,7 @@
 #include "engine/services/SettingsStore.h"
 #include "engine/services/StoreTrace.h"
 #include "game/common/BuildSettings.h"
+#include "tools/cakegame/InstallLayout.h"
 
 namespace cakegame {
 
@@ -36,7 +37,7 @@ Host::~Host() {
 
 bool Host::launch(std::string& error) {
     setLogQuiet(!options_.verbose);
-    if (options_.assets.empty()) options_.assets = CAKE_ASSET_DIR;
+    if (options_.assets.empty()) options_.assets = bundledAssetDir();
     if (!std::filesystem::is_directory(options_.assets)) {
         error = "asset folder not found: " + options_.assets;
         return false;

@@ -5,6 +5,7 @@
 #include "tools/cakegame/Commands.h"
 #include "tools/cakegame/GameEnd.h"
 #include "tools/cakegame/Host.h"
+#include "tools/cakegame/InstallLayout.h"
 #include "tools/cakegame/Script.h"
 #include "tools/cakegame/StartScene.h"
 
@@ -59,7 +60,7 @@ int runCommand(const Options& options) {
 }
 
 int checkAssetsCommand(const std::string& dir) {
-    std::string root = dir.empty() ? std::string(CAKE_ASSET_DIR) : dir;
+    std::string root = dir.empty() ? bundledAssetDir() : dir;
     auto missing = cake::checkAssets(root);
     if (missing.empty()) {
         std::printf("%s: nothing missing\n", root.c_str());
