@@ -53,15 +53,18 @@ TEST_F(PlayerXvfb, RecordedPlayIntoAnActivityReplaysToTheSameTrace) {
     ASSERT_TRUE(p.start({"--start", "board", "--record", script})) << "no window appeared";
     ASSERT_TRUE(p.waitForScene("GamePlayScenceSelection"));
 
-    // The first board leads into an activity.
-    auto activity = [](const Json& l) { return l["ev"] == "scene" && l["name"] != "GamePlayScenceSelection" &&
-                                               l["name"] != "Splash"; };
-    ASSERT_TRUE(repeatUntil(p, [&] { p.click(340, 420); }, activity)) << "the board did not lead into an activity";
-    std::string entered;
-    for (const Json& l : p.trace())
-        if (activity(l)) entered = l["name"];
-    // A drag across the activity, the back key (the exit dialog) and its "no".
-    p.drag(300, 300, 620, 260);
+    // The second board leads into the shopping.
+    ASSERT_TRUE(repeatUntil(p, [&] { p.click(640, 420); }, [](const Json& l) {
+        return l["ev"] == "scene" && l["name"] == "GamePlaySceneShopping";
+    })) << "the board did not lead into the shopping";
+    // The first good dragged into the trolley: a drop, its sounds and a praise picked at random.
+    ASSERT_TRUE(repeatUntil(p, [&] { p.drag(60, 466, 770, 215); }, [](const Json& l) {
+        return l["ev"] == "anim" && l["name"] == "itemDrop0";
+    })) << "the good did not drop into the trolley";
+    ASSERT_TRUE(p.waitForTrace([](const Json& l) {
+        return l["ev"] == "effect" && l["file"].get<std::string>().rfind("sounds/Exp/", 0) == 0;
+    })) << "no praise after the drop";
+    // The back key (the exit dialog) and its "no".
     ASSERT_TRUE(repeatUntil(p, [&] { p.key("Escape"); }, [](const Json& l) {
         return l["ev"] == "store" && l["key"] == "exitVisible" && l["value"] == true;
     })) << "the back key did not open the exit dialog";
@@ -79,7 +82,7 @@ TEST_F(PlayerXvfb, RecordedPlayIntoAnActivityReplaysToTheSameTrace) {
     ASSERT_EQ(r.status, 0) << r.tail();
     auto played = fileLines(trace), again = fileLines(replayed);
     ASSERT_FALSE(played.empty());
-    EXPECT_EQ(again, played) << "entered " << entered << "; the script:\n" << recorded;
+    EXPECT_EQ(again, played) << "the script:\n" << recorded;
 }
 
 TEST_F(PlayerXvfb, ClickOnPlayAfterResizingTo1280x720ReachesIt) {
