@@ -1,6 +1,7 @@
 #include "engine/core/Engine.h"
 
 #include <cstdlib>
+#include <utility>
 
 #include "engine/base/Log.h"
 #include "engine/base/Trace.h"
@@ -45,7 +46,7 @@ struct Engine::Services {
           textures(files) {}
 };
 
-Engine::Engine(const EngineConfig& config) : config_(config) {}
+Engine::Engine(EngineConfig config) : config_(std::move(config)) {}
 
 Engine::~Engine() = default;
 

@@ -77,7 +77,7 @@ public:
     ~Engine();
 
 private:
-    explicit Engine(const EngineConfig& config);
+    explicit Engine(EngineConfig config);
     struct Services;
     EngineConfig config_;
     std::unique_ptr<Services> services_;

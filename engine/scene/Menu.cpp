@@ -94,9 +94,9 @@ Menu::Menu() {
 
 Menu::~Menu() = default;
 
-std::shared_ptr<Menu> Menu::create(std::vector<std::shared_ptr<MenuItemImage>> items) {
+std::shared_ptr<Menu> Menu::create(const std::vector<std::shared_ptr<MenuItemImage>>& items) {
     auto menu = std::make_shared<Menu>();
-    for (auto& item : items) menu->addChild(item);
+    for (const auto& item : items) menu->addChild(item);
     if (Engine::running()) Engine::get().events().addEventListenerWithSceneGraphPriority(menu->listener_, menu.get());
     return menu;
 }

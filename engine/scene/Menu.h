@@ -44,7 +44,7 @@ class Menu : public Node {
 public:
     Menu();
     ~Menu() override;
-    static std::shared_ptr<Menu> create(std::vector<std::shared_ptr<MenuItemImage>> items);
+    static std::shared_ptr<Menu> create(const std::vector<std::shared_ptr<MenuItemImage>>& items);
 
     void setEnabled(bool e) { enabled_ = e; }
     bool isEnabled() const { return enabled_; }

@@ -214,7 +214,8 @@ std::optional<ParticleDef> parse(std::string_view xml, std::string& why) {
         }
         std::string bad;
         if (!applyKey(def, key.c_str(), value, bad)) {
-            why = "key '" + key + "': " + bad;
+            why = "key '" + key + "': ";
+            why += bad;
             return std::nullopt;
         }
         node = value;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace stage {
 
@@ -30,7 +31,7 @@ float ParticleSim::Rng::minus1To1() {
     return static_cast<float>(bits) * (2.0f / 16777216.0f) - 1.0f;
 }
 
-ParticleSim::ParticleSim(const ParticleDef& def, uint32_t seed) : def_(def), rng_(seed) {
+ParticleSim::ParticleSim(ParticleDef def, uint32_t seed) : def_(std::move(def)), rng_(seed) {
     def_.maxParticles = std::min(def_.maxParticles, kParticleLimit);
     rate_ = def_.effectiveEmissionRate();
     if (!std::isfinite(rate_)) rate_ = 0;

@@ -33,7 +33,7 @@ struct Particle {
 class ParticleSim {
 public:
     // Starts active, at time 0, with the source at the origin.
-    explicit ParticleSim(const ParticleDef& def, uint32_t seed = 1);
+    explicit ParticleSim(ParticleDef def, uint32_t seed = 1);
 
     // Advances by dt seconds: ages and moves living particles, drops the dead, then emits for this interval.
     void update(float dt);

@@ -145,7 +145,7 @@ Downloader::Outcome Downloader::fetchTo(const DownloadTask& task, net::TimeLimit
 }
 
 // Any thread: hands the result to the main queue, then closes the job's in-flight count.
-void Downloader::deliver(std::shared_ptr<const DownloadTask> task, Outcome outcome) {
+void Downloader::deliver(const std::shared_ptr<const DownloadTask>& task, Outcome outcome) {
     queue_.post([this, alive = alive_, task, outcome = std::move(outcome)] {
         if (!alive->load()) return;
         bool ok = outcome.code == 0;

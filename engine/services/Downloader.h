@@ -65,7 +65,7 @@ private:
         std::string message;
     };
     Outcome fetchTo(const DownloadTask& task, net::TimeLimits limits);
-    void deliver(std::shared_ptr<const DownloadTask> task, Outcome outcome);
+    void deliver(const std::shared_ptr<const DownloadTask>& task, Outcome outcome);
 
     MainQueue& queue_;
     net::TimeLimits limits_ = kDefaultTimeLimits;

@@ -24,7 +24,7 @@ net::TimeLimits HttpClient::getTimeLimits() const {
     return {std::chrono::milliseconds(stallMs_.load()), std::chrono::milliseconds(totalMs_.load())};
 }
 
-void HttpClient::send(std::shared_ptr<HttpRequest> request) {
+void HttpClient::send(const std::shared_ptr<HttpRequest>& request) {
     if (!request) {
         STAGE_LOGW("HttpClient", "send: null request ignored");
         return;
@@ -36,7 +36,7 @@ void HttpClient::send(std::shared_ptr<HttpRequest> request) {
     // Refused addresses fail the same way as a failed transfer, just without a worker.
     if (std::string problem = net::urlProblem(request->url); !problem.empty()) {
         response->setErrorBuffer(problem);
-        deliver(std::move(response));
+        deliver(response);
         return;
     }
 
@@ -64,7 +64,7 @@ void HttpClient::send(std::shared_ptr<HttpRequest> request) {
 }
 
 // Any thread: hands the response to the main queue, then closes the job's in-flight count.
-void HttpClient::deliver(std::shared_ptr<HttpResponse> response) {
+void HttpClient::deliver(const std::shared_ptr<HttpResponse>& response) {
     queue_.post([this, alive = alive_, response] {
         if (!alive->load()) return;
         HttpRequest* request = response->getHttpRequest();

@@ -63,7 +63,7 @@ public:
     HttpClient& operator=(const HttpClient&) = delete;
 
     // Main thread. A null request is ignored.
-    void send(std::shared_ptr<HttpRequest> request);
+    void send(const std::shared_ptr<HttpRequest>& request);
 
     // Applies to requests whose transfer starts after the call (read when a worker picks a request up).
     void setTimeoutForConnect(int seconds) { connectTimeout_ = seconds; }
@@ -74,7 +74,7 @@ public:
     net::TimeLimits getTimeLimits() const;
 
 private:
-    void deliver(std::shared_ptr<HttpResponse> response);
+    void deliver(const std::shared_ptr<HttpResponse>& response);
 
     MainQueue& queue_;
     std::atomic<int> connectTimeout_{kDefaultConnectTimeout};

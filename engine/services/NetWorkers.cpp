@@ -7,20 +7,15 @@ NetWorkers::NetWorkers(size_t maxThreads) : maxThreads_(maxThreads > 0 ? maxThre
 NetWorkers::~NetWorkers() { shutdown(); }
 
 void NetWorkers::submit(std::function<void()> job) {
-    bool runHere = false;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (joined_) {
-            runHere = true;  // no threads left: finish the job (it sees stopping()) on the caller's thread
-        } else {
-            jobs_.push_back(std::move(job));
-            if (idle_ < jobs_.size() && threads_.size() < maxThreads_) threads_.emplace_back([this] { loop(); });
-        }
-    }
-    if (runHere) {
-        job();
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (joined_) {
+        lock.unlock();
+        job();  // no threads left: finish the job (it sees stopping()) on the caller's thread
         return;
     }
+    jobs_.push_back(std::move(job));
+    if (idle_ < jobs_.size() && threads_.size() < maxThreads_) threads_.emplace_back([this] { loop(); });
+    lock.unlock();
     wake_.notify_one();
 }
 
