@@ -65,7 +65,7 @@ case "$cmd" in
   tsan)
     install_packages
     build tsan
-    TSAN_OPTIONS="second_deadlock_stack=1" ctest --preset tsan -j "$(nproc)"
+    ctest --preset tsan -j "$(nproc)"  # the preset sets TSAN_OPTIONS (tools/tsan.supp)
     ;;
   fuzz)
     install_packages
