@@ -58,6 +58,12 @@ std::vector<RequiredAsset> build() {
                   {"ToyRewardGiven", "TextAni"}));
     addFiles({"LevelUpReward/text2.png", "levelUp/texyt2.png", "sounds/congratulation.mp3"});
 
+    // The parental gate in front of the links out (off as built, but a pack must let an adult pass it).
+    addFiles({"parentalGate/dim.png", "parentalGate/panel.png", "parentalGate/holdBack.png",
+              "parentalGate/holdFill.png", "parentalGate/cancel.png"});
+    for (const auto& n : family("parentalGate/sum", 0, 7, ".png")) add(file(n));
+    for (const auto& n : family("parentalGate/answer", 10, 18, ".png")) add(file(n));
+
     // The frame of the activity scenes.
     addFiles({"home.png", "next.png", "black11.png", "capture.png", "particles/DressUpEnd.plist",
               "particles/tinyExp.plist", "particles/moveParticle.plist", "sounds/startSP.mp3"});
