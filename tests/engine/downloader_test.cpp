@@ -141,11 +141,12 @@ TEST_F(DownloaderTest, FailuresLeaveNothingBehind) {
 TEST_F(DownloaderTest, ServersThatNeverFinishRunIntoTheTimeLimits) {
     EXPECT_EQ(downloader->getTimeLimits().stall, std::chrono::seconds(15));
     EXPECT_EQ(downloader->getTimeLimits().total, std::chrono::seconds(120));
-    downloader->setTimeLimits({std::chrono::milliseconds(300), std::chrono::milliseconds(1500)});
+    // The stall limit is 12 of the dribble's gaps, so a busy machine (a sanitizer build) cannot fake a stall.
+    downloader->setTimeLimits({std::chrono::milliseconds(600), std::chrono::milliseconds(2000)});
     struct Case {
         const char* path;
         const char* says;
-    } cases[] = {{"/stall.jpg", "no data for 0.3 s"}, {"/dribble.jpg", "not finished after 1.5 s"}};
+    } cases[] = {{"/stall.jpg", "no data for 0.6 s"}, {"/dribble.jpg", "not finished after 2.0 s"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         results = {};

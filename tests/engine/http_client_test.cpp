@@ -137,7 +137,8 @@ TEST_F(HttpClientTest, FailuresAreDeliveredOnceAndAsynchronously) {
 TEST_F(HttpClientTest, ServersThatNeverFinishRunIntoTheTimeLimits) {
     EXPECT_EQ(client->getTimeLimits().stall, std::chrono::seconds(15));
     EXPECT_EQ(client->getTimeLimits().total, std::chrono::seconds(30));
-    client->setTimeLimits({std::chrono::milliseconds(300), std::chrono::milliseconds(1500)});
+    // The stall limit is 12 of the dribble's gaps, so a busy machine (a sanitizer build) cannot fake a stall.
+    client->setTimeLimits({std::chrono::milliseconds(600), std::chrono::milliseconds(2000)});
     struct Case {
         const char* name;
         const char* path;
@@ -145,8 +146,8 @@ TEST_F(HttpClientTest, ServersThatNeverFinishRunIntoTheTimeLimits) {
         const char* says;  // in the error text
     };
     const Case cases[] = {
-        {"accepts and never answers", "/stall", false, "no data for 0.3 s"},
-        {"a byte every 50 ms without end", "/dribble", false, "not finished after 1.5 s"},
+        {"accepts and never answers", "/stall", false, "no data for 0.6 s"},
+        {"a byte every 50 ms without end", "/dribble", false, "not finished after 2.0 s"},
         {"slow but steady, within the limits", "/slow", true, ""},
     };
     for (const Case& c : cases) {
