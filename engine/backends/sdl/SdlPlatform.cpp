@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "engine/backends/sdl/MixerAudio.h"
+#include "engine/base/Log.h"
 #include "engine/render/Renderer.h"
 
 namespace stage {
@@ -15,7 +16,11 @@ SdlPlatform::SdlPlatform(Size surface, const std::string& title) : HeadlessPlatf
 bool SdlPlatform::pumpInput() { return window_.isOpen() ? window_.pumpEvents() : true; }
 
 void SdlPlatform::present() {
-    if (window_.isOpen()) window_.present();
+    if (!window_.isOpen()) return;
+    window_.present();
+    // A mark for the start-up benchmark, which times launch to the first frame on screen.
+    if (!presentedOnce_) STAGE_LOGD("WINDOW", "first frame presented");
+    presentedOnce_ = true;
 }
 
 void SdlPlatform::pace(double frameSeconds) {

@@ -29,6 +29,7 @@ public:
 
 private:
     SdlWindow window_;
+    bool presentedOnce_ = false;
 };
 
 }  // namespace stage
