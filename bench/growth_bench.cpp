@@ -46,14 +46,39 @@ std::shared_ptr<Scene> sceneOf(int n, Node** layerOut = nullptr) {
     return scene;
 }
 
-// Leaving a scene: the layer holding n nodes is removed and released.
-void BM_SceneTeardown(benchmark::State& state) {
+// A bench engine running a scene of n nodes (n from the benchmark's argument) for the length of one
+// benchmark; it reports n and takes the scene down before the engine.
+struct RunningScene {
+    explicit RunningScene(benchmark::State& s) : state(s), n(static_cast<int>(s.range(0))) {
+        startBenchEngine();
+        scene = sceneOf(n, &layer);
+    }
+    ~RunningScene() {
+        state.SetComplexityN(n);
+        Engine::get().director().reset();
+        scene.reset();
+        Engine::shutdown();
+    }
+    RunningScene(const RunningScene&) = delete;
+    RunningScene& operator=(const RunningScene&) = delete;
+
+    benchmark::State& state;
+    const int n;
+    Node* layer = nullptr;
+    std::shared_ptr<Scene> scene;
+};
+
+// Leaving a scene: the layer holding n nodes is removed and released; `prepare` dresses the layer first,
+// outside the timing.
+template <typename Prepare>
+void runTeardown(benchmark::State& state, Prepare prepare) {
     startBenchEngine();
     const int n = static_cast<int>(state.range(0));
     for (auto _ : state) {
         state.PauseTiming();
         Node* layer = nullptr;
         auto scene = sceneOf(n, &layer);
+        prepare(*layer);
         state.ResumeTiming();
         layer->removeFromParent();
         state.PauseTiming();
@@ -63,41 +88,31 @@ void BM_SceneTeardown(benchmark::State& state) {
     }
     state.SetComplexityN(n);
     Engine::shutdown();
+}
+
+void BM_SceneTeardown(benchmark::State& state) {
+    runTeardown(state, [](Node&) {});
 }
 BENCHMARK(BM_SceneTeardown)->Apply(sizes);
 
 // The same, with a touch listener on every node (a board of n buttons).
 void BM_SceneTeardownWithListeners(benchmark::State& state) {
-    startBenchEngine();
-    const int n = static_cast<int>(state.range(0));
-    for (auto _ : state) {
-        state.PauseTiming();
-        Node* layer = nullptr;
-        auto scene = sceneOf(n, &layer);
-        for (const auto& child : layer->children()) {
+    runTeardown(state, [](Node& layer) {
+        for (const auto& child : layer.children()) {
             auto l = TouchListener::create();
             l->onTouchBegan = [](Touch*, Event*) { return false; };
             Engine::get().events().addEventListenerWithSceneGraphPriority(l, child.get());
         }
-        state.ResumeTiming();
-        layer->removeFromParent();
-        state.PauseTiming();
-        Engine::get().director().reset();
-        scene.reset();
-        state.ResumeTiming();
-    }
-    state.SetComplexityN(n);
-    Engine::shutdown();
+    });
 }
 BENCHMARK(BM_SceneTeardownWithListeners)->Apply(sizes);
 
 // One frame of a timeline with n tracks, each on its own node among n siblings, 40 keys each.
 void BM_TimelineFrame(benchmark::State& state) {
-    startBenchEngine();
-    const int n = static_cast<int>(state.range(0));
+    RunningScene run(state);
     auto doc = std::make_shared<SceneDoc>();
     doc->timeline.animations["run"] = {0, 400};
-    for (int i = 0; i < n; ++i) {
+    for (int i = 0; i < run.n; ++i) {
         Track t;
         t.path = {"n" + std::to_string(i)};
         t.property = Track::Property::Position;
@@ -109,30 +124,22 @@ void BM_TimelineFrame(benchmark::State& state) {
         }
         doc->timeline.tracks.push_back(std::move(t));
     }
-    Node* layer = nullptr;
-    auto scene = sceneOf(n, &layer);
     auto timeline = std::make_shared<Timeline>("bench.csb", doc);
-    layer->runAction(timeline);
+    run.layer->runAction(timeline);
     timeline->play("run", true);
     for (auto _ : state) Engine::get().director().mainLoop();
-    state.SetComplexityN(n);
-    Engine::get().director().reset();
-    scene.reset();
-    Engine::shutdown();
 }
 BENCHMARK(BM_TimelineFrame)->Apply(sizes);
 
 // A tap (began and ended) in a scene of n nodes, eight of which listen.
 void BM_TouchInLargeScene(benchmark::State& state) {
-    startBenchEngine();
-    const int n = static_cast<int>(state.range(0));
-    Node* layer = nullptr;
-    auto scene = sceneOf(n, &layer);
+    RunningScene run(state);
     int heard = 0;
     for (int i = 0; i < 8; ++i) {
         auto l = TouchListener::create();
         l->onTouchBegan = [&heard](Touch*, Event*) { ++heard; return false; };
-        Engine::get().events().addEventListenerWithSceneGraphPriority(l, layer->children()[static_cast<size_t>(i)].get());
+        Engine::get().events().addEventListenerWithSceneGraphPriority(
+            l, run.layer->children()[static_cast<size_t>(i)].get());
     }
     EventDispatcher& events = Engine::get().events();
     for (auto _ : state) {
@@ -141,49 +148,31 @@ void BM_TouchInLargeScene(benchmark::State& state) {
         events.dispatchTouch(EventDispatcher::TouchPhase::Ended, t);
     }
     benchmark::DoNotOptimize(heard);
-    state.SetComplexityN(n);
-    Engine::get().director().reset();
-    scene.reset();
-    Engine::shutdown();
 }
 BENCHMARK(BM_TouchInLargeScene)->Apply(sizes);
 
 // The paint order of a frame over a scene of n nodes whose positions move but whose graph stays.
 void BM_DrawOrder(benchmark::State& state) {
-    startBenchEngine();
-    const int n = static_cast<int>(state.range(0));
-    Node* layer = nullptr;
-    auto scene = sceneOf(n, &layer);
+    RunningScene run(state);
     float x = 0;
     for (auto _ : state) {
-        layer->setPosition(x += 0.5f, 0);
-        auto order = drawOrder(*scene);
+        run.layer->setPosition(x += 0.5f, 0);
+        auto order = drawOrder(*run.scene);
         benchmark::DoNotOptimize(order.data());
     }
-    state.SetComplexityN(n);
-    Engine::get().director().reset();
-    scene.reset();
-    Engine::shutdown();
 }
 BENCHMARK(BM_DrawOrder)->Apply(sizes);
 
 // The same when the graph changes every frame (a node reordered): the worst case of keeping the order.
 void BM_DrawOrderChangingGraph(benchmark::State& state) {
-    startBenchEngine();
-    const int n = static_cast<int>(state.range(0));
-    Node* layer = nullptr;
-    auto scene = sceneOf(n, &layer);
-    Node* first = layer->children().front().get();
+    RunningScene run(state);
+    Node* first = run.layer->children().front().get();
     int z = 0;
     for (auto _ : state) {
         first->setLocalZOrder(++z % 7);
-        auto order = drawOrder(*scene);
+        auto order = drawOrder(*run.scene);
         benchmark::DoNotOptimize(order.data());
     }
-    state.SetComplexityN(n);
-    Engine::get().director().reset();
-    scene.reset();
-    Engine::shutdown();
 }
 BENCHMARK(BM_DrawOrderChangingGraph)->Apply(sizes);
 
