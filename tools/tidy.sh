@@ -11,9 +11,10 @@ command -v "$CLANG_TIDY" >/dev/null || { echo "tidy.sh: $CLANG_TIDY not found (a
 dir=${1:-build/tidy}
 
 # Configured every time, so that sources added since the last run are in the database.
+mkdir -p "$dir"
 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
-      -DCAKE_BENCH=OFF -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >"$dir.configure.log" 2>&1 ||
-  { cat "$dir.configure.log" >&2; exit 2; }
+      -DCAKE_BENCH=OFF -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >"$dir/tidy-configure.log" 2>&1 ||
+  { cat "$dir/tidy-configure.log" >&2; exit 2; }
 
 # The product sources the database knows (a header is checked through the sources that include it).
 mapfile -t files < <(git ls-files -- engine game tools | grep -E '\.cpp$' |
