@@ -20,9 +20,7 @@
 #include <chrono>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -31,51 +29,20 @@
 #include "engine/core/Engine.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/SoftwareTarget.h"
+#include "tools/cakegame/DemoRuns.h"
 #include "tools/cakegame/Host.h"
+#include "tools/cakegame/InstallLayout.h"
 #include "tools/cakegame/Script.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-struct Playthrough {
-    const char* name;
-    std::vector<const char*> scripts;  // played one after the other in one run of the game
-};
-
-// The demo's runs (tools/cakegame/DemoCommand.cpp), every script of tests/scripts in one of them.
-const Playthrough kPlaythroughs[] = {
-    {"cake-making", {"cake_making.txt"}},
-    {"shopping", {"shopping.txt"}},
-    {"cupcake-and-juice", {"cupcake_making.txt"}},
-    {"cake-decoration", {"flavour_and_board.txt", "cake_decoration.txt"}},
-};
-
-bool readLines(const Playthrough& p, std::vector<cakegame::ScriptLine>& lines, std::string& error) {
-    std::string text;
-    for (const char* file : p.scripts) {
-        std::ifstream in(std::string(CAKE_SCRIPT_DIR) + "/" + file);
-        if (!in) {
-            error = std::string("cannot read ") + file;
-            return false;
-        }
-        std::stringstream s;
-        s << in.rdbuf();
-        text += s.str() + "\n";
-    }
-    cakegame::ScriptError e;
-    if (!cakegame::parseScript(text, lines, e)) {
-        error = "line " + std::to_string(e.line) + ": " + e.message;
-        return false;
-    }
-    return true;
-}
-
-// A script of tests/scripts that no playthrough plays: this list has drifted from the demo's.
+// A script of the playthrough folder that no run plays: the demo's list has fallen behind its scripts.
 std::string unplayedScript() {
     std::set<std::string> played;
-    for (const auto& p : kPlaythroughs) played.insert(p.scripts.begin(), p.scripts.end());
-    for (const auto& e : std::filesystem::directory_iterator(CAKE_SCRIPT_DIR))
+    for (const auto& p : cakegame::kDemoRuns) played.insert(p.scripts.begin(), p.scripts.end());
+    for (const auto& e : std::filesystem::directory_iterator(cakegame::scriptDir()))
         if (e.path().extension() == ".txt" && !played.count(e.path().filename().string()))
             return e.path().filename().string();
     return "";
@@ -99,9 +66,10 @@ struct Frames {
 };
 
 // Plays one run; false with the reason.
-bool play(const Playthrough& p, bool drawing, Frames& out, std::string& error) {
+bool play(const cakegame::DemoRun& p, bool drawing, Frames& out, std::string& error) {
+    std::string text;
     std::vector<cakegame::ScriptLine> lines;
-    if (!readLines(p, lines, error)) return false;
+    if (!cakegame::readDemoScripts(p, text, lines, error)) return false;
     auto start = Clock::now();
     cakegame::Options o;
     o.trace = (std::filesystem::temp_directory_path() / ("cake_bench_" + std::string(p.name) + ".jsonl")).string();
@@ -183,7 +151,7 @@ void BM_DemoFrames(benchmark::State& state) {
     Frames all;
     for (auto _ : state) {
         Frames f;
-        for (const auto& p : kPlaythroughs) {
+        for (const auto& p : cakegame::kDemoRuns) {
             std::string error;
             if (!play(p, drawing, f, error)) {
                 state.SkipWithError(error.c_str());

@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -12,6 +11,7 @@
 #include "engine/core/Engine.h"
 #include "tools/cakegame/Commands.h"
 #include "tools/cakegame/DemoPage.h"
+#include "tools/cakegame/DemoRuns.h"
 #include "tools/cakegame/Host.h"
 #include "tools/cakegame/InstallLayout.h"
 #include "tools/cakegame/Script.h"
@@ -21,43 +21,8 @@ namespace cakegame {
 
 namespace {
 
-struct DemoRun {
-    const char* name;
-    const char* title;
-    std::vector<const char*> scripts;  // played one after the other in one run of the game
-};
-
-// The playthrough scripts live with the tests, which check that each reaches its end; they are installed
-// beside the binary.
-const DemoRun kRuns[] = {
-    {"cake-making", "Cake making", {"cake_making.txt"}},
-    {"shopping", "Shopping", {"shopping.txt"}},
-    {"cupcake-and-juice", "Cupcakes and juice", {"cupcake_making.txt"}},
-    {"cake-decoration", "Cake decoration", {"flavour_and_board.txt", "cake_decoration.txt"}},
-};
-
 constexpr const char* kPhoto = "GalleryImageName.png";  // what the decoration's camera writes
 constexpr int kLoadingShotFrame = 60;                      // the loading screen, 2 s after launch
-
-bool readScripts(const DemoRun& run, std::string& text, std::vector<ScriptLine>& lines, std::string& error) {
-    const std::string dir = scriptDir();
-    for (const char* file : run.scripts) {
-        std::ifstream in(dir + "/" + file);
-        if (!in) {
-            error = "cannot read the script " + dir + "/" + file;
-            return false;
-        }
-        std::stringstream s;
-        s << in.rdbuf();
-        text += s.str() + "\n";
-    }
-    ScriptError e;
-    if (!parseScript(text, lines, e)) {
-        error = "script line " + std::to_string(e.line) + ": " + e.message;
-        return false;
-    }
-    return true;
-}
 
 std::string trim(const std::string& s) {
     size_t a = s.find_first_not_of(" \t\r"), b = s.find_last_not_of(" \t\r");
@@ -134,9 +99,9 @@ int demoCommand(const Options& options) {
         return 1;
     }
     int failures = 0, index = 0;
-    const int total = static_cast<int>(std::size(kRuns));
+    const int total = static_cast<int>(std::size(kDemoRuns));
     std::vector<DemoActivity> page;
-    for (const DemoRun& run : kRuns) {
+    for (const DemoRun& run : kDemoRuns) {
         ++index;
         DemoActivity activity;
         activity.name = run.name;
@@ -145,7 +110,7 @@ int demoCommand(const Options& options) {
         std::string text;
         std::vector<ScriptLine> lines;
         std::string why;
-        if (!readScripts(run, text, lines, why)) {
+        if (!readDemoScripts(run, text, lines, why)) {
             std::fprintf(stderr, "[%d/%d] %s: %s\n", index, total, run.name, why.c_str());
             ++failures;
             page.push_back(activity);
