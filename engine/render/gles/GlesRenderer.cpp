@@ -53,19 +53,27 @@ void main() {
 
 enum Attribute : GLuint { kPosition = 0, kColor = 1, kUv = 2 };
 
+// Whether a shader compiled or a program linked; if not, logs the driver's reason after `failure` and
+// deletes the object. Shaders and programs have twin calls for this.
+bool succeeded(GLuint object, GLenum status, decltype(&glGetShaderiv) getStatus,
+               decltype(&glGetShaderInfoLog) getLog, decltype(&glDeleteShader) remove, const char* failure) {
+    GLint ok = 0;
+    getStatus(object, status, &ok);
+    if (ok) return true;
+    char log[512] = {};
+    getLog(object, sizeof log, nullptr, log);
+    STAGE_LOGE("GLES", "%s: %s", failure, log);
+    remove(object);
+    return false;
+}
+
 GLuint compile(GLenum type, const char* source) {
     GLuint s = glCreateShader(type);
     glShaderSource(s, 1, &source, nullptr);
     glCompileShader(s);
-    GLint ok = 0;
-    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char log[512] = {};
-        glGetShaderInfoLog(s, sizeof log, nullptr, log);
-        STAGE_LOGE("GLES", "shader does not compile: %s", log);
-        glDeleteShader(s);
+    if (!succeeded(s, GL_COMPILE_STATUS, glGetShaderiv, glGetShaderInfoLog, glDeleteShader,
+                   "shader does not compile"))
         return 0;
-    }
     return s;
 }
 
@@ -119,15 +127,8 @@ bool GlesRenderer::build() {
     glLinkProgram(p);
     glDeleteShader(vs);
     glDeleteShader(fs);
-    GLint ok = 0;
-    glGetProgramiv(p, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        char log[512] = {};
-        glGetProgramInfoLog(p, sizeof log, nullptr, log);
-        STAGE_LOGE("GLES", "shaders do not link: %s", log);
-        glDeleteProgram(p);
+    if (!succeeded(p, GL_LINK_STATUS, glGetProgramiv, glGetProgramInfoLog, glDeleteProgram, "shaders do not link"))
         return false;
-    }
     locScale_ = glGetUniformLocation(p, "u_scale");
     locTexture_ = glGetUniformLocation(p, "u_texture");
 
