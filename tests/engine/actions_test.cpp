@@ -9,15 +9,7 @@ using namespace stage;
 
 namespace {
 
-class ActionsTest : public testing_support::EngineFixture {
-protected:
-    void SetUp() override {
-        EngineFixture::SetUp();
-        scene_ = Scene::create();
-        Engine::get().director().runWithScene(scene_);
-    }
-    std::shared_ptr<Scene> scene_;
-};
+class ActionsTest : public testing_support::SceneFixture {};
 
 TEST_F(ActionsTest, LongChainOfWaitsDoesNotDrift) {
     // 200 waits of 0.1 s: the last fires at 20 s, on frame 600, not a frame later.

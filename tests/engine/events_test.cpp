@@ -10,13 +10,8 @@ using namespace stage;
 
 namespace {
 
-class EventsTest : public testing_support::EngineFixture {
+class EventsTest : public testing_support::SceneFixture {
 protected:
-    void SetUp() override {
-        EngineFixture::SetUp();
-        scene_ = Scene::create();
-        Engine::get().director().runWithScene(scene_);
-    }
     EventDispatcher& dispatcher() { return Engine::get().events(); }
 
     std::shared_ptr<TouchListener> recorder(const std::string& name, bool claim, bool swallow) {
@@ -36,7 +31,6 @@ protected:
         dispatcher().dispatchTouch(EventDispatcher::TouchPhase::Ended, t);
     }
 
-    std::shared_ptr<Scene> scene_;
     std::vector<std::string> log_;
 };
 

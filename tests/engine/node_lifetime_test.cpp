@@ -16,15 +16,7 @@ using namespace stage;
 
 namespace {
 
-class NodeLifetimeTest : public testing_support::EngineFixture {
-protected:
-    void SetUp() override {
-        EngineFixture::SetUp();
-        scene_ = Scene::create();
-        Engine::get().director().runWithScene(scene_);
-    }
-    std::shared_ptr<Scene> scene_;
-};
+class NodeLifetimeTest : public testing_support::SceneFixture {};
 
 TEST_F(NodeLifetimeTest, ANodeDestroyedWithPendingActionsLeavesNothingBehind) {
     struct Case {

@@ -10,20 +10,14 @@ using namespace stage;
 
 namespace {
 
-class SchedulerTest : public testing_support::EngineFixture {
+class SchedulerTest : public testing_support::SceneFixture {
 protected:
-    void SetUp() override {
-        EngineFixture::SetUp();
-        scene_ = Scene::create();
-        Engine::get().director().runWithScene(scene_);
-    }
     // A node that counts one tick a frame for ever.
     std::shared_ptr<Node> ticker(int& count) {
         auto n = Node::make();
         n->runAction(repeatForever(sequence({wait(1.0 / 30), call([&count] { ++count; })})));
         return n;
     }
-    std::shared_ptr<Scene> scene_;
 };
 
 // Nodes leave in every way a scene lets them go; the others keep running, in order, frame after frame.

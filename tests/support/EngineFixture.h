@@ -11,6 +11,7 @@
 #include "engine/base/Trace.h"
 #include "engine/core/Director.h"
 #include "engine/core/Engine.h"
+#include "engine/scene/Scene.h"
 
 namespace testing_support {
 
@@ -72,6 +73,17 @@ protected:
     std::string dataDir_;
     std::vector<std::string> trace_;
     static inline int counter_ = 0;
+};
+
+// The same with an empty scene running, for tests that put their nodes on stage.
+class SceneFixture : public EngineFixture {
+protected:
+    void SetUp() override {
+        EngineFixture::SetUp();
+        scene_ = stage::Scene::create();
+        stage::Engine::get().director().runWithScene(scene_);
+    }
+    std::shared_ptr<stage::Scene> scene_;
 };
 
 }  // namespace testing_support
