@@ -17,6 +17,7 @@
 #include "engine/core/TextureCache.h"
 #include "engine/render/Image.h"
 #include "tests/support/EngineFixture.h"
+#include "tests/support/Files.h"
 #include "tests/support/TempAssets.h"
 
 namespace {
@@ -84,18 +85,11 @@ void expectSameAsLibpng(const std::string& bytes, const std::string& label) {
     EXPECT_EQ(std::memcmp(got.rgba.get(), want.data(), want.size()), 0) << label;
 }
 
-std::string readAll(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 TEST(ImageDecode, EveryPackImageMatchesLibpng) {
     int n = 0;
     for (const auto& e : std::filesystem::recursive_directory_iterator(CAKE_ASSET_DIR)) {
         if (e.path().extension() != ".png") continue;
-        expectSameAsLibpng(readAll(e.path()), e.path().string());
+        expectSameAsLibpng(testsupport::readFile(e.path()), e.path().string());
         ++n;
     }
     EXPECT_GT(n, 0);

@@ -23,17 +23,11 @@
 #include "engine/render/Image.h"
 #include "engine/scene/Scene.h"
 #include "tests/support/EngineFixture.h"
+#include "tests/support/Files.h"
 
 using namespace stage;
 
 namespace {
-
-std::string readBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream os;
-    os << in.rdbuf();
-    return os.str();
-}
 
 // Decodes a PNG file's bytes with SDL_image into RGBA pixels.
 Image decode(const std::string& bytes) {
@@ -141,7 +135,7 @@ TEST_F(ScreenCaptureTest, AFullDiskKeepsTheEarlierPhotoAndReportsFailure) {
         EXPECT_EQ(results, std::vector<bool>{false});
         ASSERT_EQ(events("capture").size(), 1u);
         EXPECT_NE(events("capture")[0].find(R"("ok":false)"), std::string::npos);
-        EXPECT_EQ(readBytes(path_), "the earlier photo");
+        EXPECT_EQ(testsupport::readFile(path_), "the earlier photo");
         EXPECT_TRUE(strayFiles().empty());
         EXPECT_EQ(pendingCaptures(), 0u);
 
@@ -150,7 +144,7 @@ TEST_F(ScreenCaptureTest, AFullDiskKeepsTheEarlierPhotoAndReportsFailure) {
         captureScreen([&](bool ok, const std::string&) { results.push_back(ok); }, "GalleryImageName.png");
         framesUntil(results, 1);
         EXPECT_EQ(results, std::vector<bool>{true});
-        EXPECT_EQ(decode(readBytes(path_)).width, 960);
+        EXPECT_EQ(decode(testsupport::readFile(path_)).width, 960);
     }
 }
 
@@ -165,7 +159,7 @@ TEST_F(ScreenCaptureTest, OnTheWorkerTheResultComesAtAFrameBoundaryAfterTheFileI
         [&](bool ok, const std::string& p) {
             results.push_back(ok);
             onMainThread = std::this_thread::get_id() == mainThread;
-            sawFileComplete = p == path_ && decode(readBytes(p)).width == 960;
+            sawFileComplete = p == path_ && decode(testsupport::readFile(p)).width == 960;
             tracedFirst = events("capture").size() == 1;
         },
         "GalleryImageName.png");
@@ -202,7 +196,7 @@ TEST_F(ScreenCaptureTest, ShutdownFinishesThePictureAndDropsTheHandler) {
     const std::string path = path_;
     stopEngine();
     EXPECT_FALSE(called);
-    EXPECT_EQ(decode(readBytes(path)).width, 960);
+    EXPECT_EQ(decode(testsupport::readFile(path)).width, 960);
     startEngine();  // for the fixture's own tear-down
 }
 

@@ -19,17 +19,12 @@
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
 
+#include "tests/support/Files.h"
+
 namespace fs = std::filesystem;
 using stage::SettingsStore;
 
 namespace {
-
-std::string readBytes(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream os;
-    os << in.rdbuf();
-    return os.str();
-}
 
 void writeBytes(const fs::path& p, const std::string& bytes) {
     fs::create_directories(p.parent_path());
@@ -122,7 +117,7 @@ TEST_F(SettingsStoreTest, HostileStringsRoundTripAsValuesAndKeys) {
             out.setBool(h.text + "#bool", true);
             ASSERT_TRUE(out.flush());
         }
-        const std::string bytes = readBytes(file);
+        const std::string bytes = testsupport::readFile(file);
         EXPECT_TRUE(rawContentIsXml(bytes));
         pugi::xml_document doc;
         EXPECT_TRUE(doc.load_string(bytes.c_str())) << "a standard reader must still parse the file";
@@ -143,7 +138,7 @@ TEST_F(SettingsStoreTest, WritesTheHostPreferenceFormat) {
     s.setString("exitImagePath", "NULL");
     s.setString("rules", "a<b & \"c\"\n");
     ASSERT_TRUE(s.flush());
-    EXPECT_EQ(readBytes(file),
+    EXPECT_EQ(testsupport::readFile(file),
               "<?xml version='1.0' encoding='utf-8' standalone='yes' ?>\n"
               "<map>\n"
               "    <boolean name=\"soundState\" value=\"false\" />\n"
@@ -190,7 +185,7 @@ TEST_F(SettingsStoreTest, ReadsWhatTheHostWroteAndKeepsWhatItDoesNotKnow) {
 
     s.setInt("useCase", 2);
     ASSERT_TRUE(s.flush());
-    const std::string written = readBytes(file);
+    const std::string written = testsupport::readFile(file);
     for (const char* kept : {"    <long name=\"installTime\" value=\"1700000000123\" />\n",
                              "    <float name=\"ratio\" value=\"0.75\" />\n",
                              "    <set name=\"seen\">\n        <string>a&amp;b</string>\n"
@@ -225,7 +220,7 @@ TEST_F(SettingsStoreTest, WrongTypeReadsGiveTheDefaultAndWritesReplaceTheType) {
     s.setString("installTime", "now a string");  // replaces the host's <long>
     ASSERT_TRUE(s.flush());
 
-    const std::string written = readBytes(file);
+    const std::string written = testsupport::readFile(file);
     EXPECT_EQ(written.find("<int name=\"k\""), std::string::npos);
     EXPECT_EQ(written.find("<long name=\"installTime\""), std::string::npos);
     SettingsStore again(file.string());
@@ -303,12 +298,12 @@ protected:
         SettingsStore first(file.string());
         first.setString("kept", "old value");
         ASSERT_TRUE(first.flush());
-        before = readBytes(file);
+        before = testsupport::readFile(file);
         store = std::make_unique<SettingsStore>(file.string());
         store->setString("kept", std::string(64 * 1024, 'n'));  // larger than the old file
     }
     void expectOldFileIntact() {
-        EXPECT_EQ(readBytes(file), before);
+        EXPECT_EQ(testsupport::readFile(file), before);
         EXPECT_EQ(listDir(dir), std::vector<std::string>{"settings.xml"});
         EXPECT_TRUE(store->dirty());
     }
@@ -448,7 +443,7 @@ TEST_F(SettingsStoreTest, AKillAtAnyMomentLeavesAWholeFile) {
         waitpid(child, &status, 0);
 
         pugi::xml_document doc;
-        ASSERT_TRUE(doc.load_string(readBytes(file).c_str())) << "run " << run;
+        ASSERT_TRUE(doc.load_string(testsupport::readFile(file).c_str())) << "run " << run;
         ::testing::internal::CaptureStderr();
         SettingsStore s(file.string());
         ::testing::internal::GetCapturedStderr();
@@ -513,7 +508,7 @@ TEST_F(SettingsStoreTest, DeeplyNestedUnknownMarkupIsKeptAsItIsWithoutGrowing) {
             s.setInt("before", 2);
             ASSERT_TRUE(s.flush());
         }
-        const std::string written = readBytes(file);
+        const std::string written = testsupport::readFile(file);
         EXPECT_NE(written.find("    " + markup + "\n"), std::string::npos) << "handed back byte for byte";
         EXPECT_LE(written.size(), original.size() + 16) << "a rewrite does not grow";
         // And again: the kept markup stays the same through any number of rewrites.
@@ -523,7 +518,7 @@ TEST_F(SettingsStoreTest, DeeplyNestedUnknownMarkupIsKeptAsItIsWithoutGrowing) {
             s.setInt("before", 3);
             ASSERT_TRUE(s.flush());
         }
-        EXPECT_EQ(readBytes(file).size(), written.size());
+        EXPECT_EQ(testsupport::readFile(file).size(), written.size());
         fs::remove(file);
     }
 }
@@ -536,7 +531,7 @@ TEST_F(SettingsStoreTest, UnparseableFileIsSetAsideAndTheStoreStartsEmpty) {
         SettingsStore s(file.string());
         for (int i = 0; i < 10; ++i) s.setInt("key" + std::to_string(i), i);
         ASSERT_TRUE(s.flush());
-        valid = readBytes(file);
+        valid = testsupport::readFile(file);
     }
     const std::vector<std::pair<const char*, std::string>> garbage = {
         {"empty file", ""},
@@ -559,7 +554,7 @@ TEST_F(SettingsStoreTest, UnparseableFileIsSetAsideAndTheStoreStartsEmpty) {
         EXPECT_FALSE(s.dirty());
         EXPECT_FALSE(fs::exists(file));
         const fs::path aside = dir / ("settings.xml.corrupt-" + std::to_string(n));
-        EXPECT_EQ(readBytes(aside), bytes) << "earlier set-aside files are never overwritten";
+        EXPECT_EQ(testsupport::readFile(aside), bytes) << "earlier set-aside files are never overwritten";
         EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
         EXPECT_NE(log.find(file.string()), std::string::npos) << log;
     }

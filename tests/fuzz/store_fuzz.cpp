@@ -10,15 +10,9 @@
 #include "engine/base/Log.h"
 #include "engine/services/SettingsStore.h"
 #include "tests/fuzz/FuzzSupport.h"
+#include "tests/support/Files.h"
 
 namespace {
-
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 size_t filesIn(const std::string& dir) {
     std::error_code ec;
@@ -52,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!store.flush()) std::abort();
     }
     const size_t afterFirst = filesIn(dir);
-    const std::string written = slurp(file);
+    const std::string written = testsupport::readFile(file);
     {
         // What the store wrote it must read back whole, without setting it aside.
         stage::SettingsStore again(file);
@@ -65,6 +59,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!again.flush()) std::abort();
     }
     // Rewriting unchanged values gives the same bytes: nothing grows from one start to the next.
-    if (slurp(file) != written) std::abort();
+    if (testsupport::readFile(file) != written) std::abort();
     return 0;
 }

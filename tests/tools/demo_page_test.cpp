@@ -15,18 +15,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/Files.h"
 #include "tests/support/TempAssets.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string readFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 std::vector<std::string> matches(const std::string& text, const std::string& pattern) {
     std::vector<std::string> out;
@@ -43,7 +37,7 @@ protected:
         std::string cmd = std::string(CAKEGAME_BIN) + " demo --out " + dir_->path() + " > /dev/null 2>&1";
         int st = std::system(cmd.c_str());
         status_ = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-        html_ = readFile(fs::path(dir_->path()) / "index.html");
+        html_ = testsupport::readFile(fs::path(dir_->path()) / "index.html");
     }
     static void TearDownTestSuite() {
         delete dir_;
@@ -109,7 +103,7 @@ TEST_F(DemoPageTest, DecorationShowsTheEndAndThePhoto) {
     // the screenshots go on past the topping grid: the photo's time is inside the sheet, not after it
     std::vector<std::string> times = matches(s, "<span class=\"t\">\\d+\\. ([0-9.]+) s</span>");
     ASSERT_FALSE(times.empty());
-    std::string trace = readFile(fs::path(dir_->path()) / "cake-decoration.trace.jsonl");
+    std::string trace = testsupport::readFile(fs::path(dir_->path()) / "cake-decoration.trace.jsonl");
     std::smatch m;
     ASSERT_TRUE(std::regex_search(trace, m, std::regex("\\{\"t\":([0-9.]+),\"f\":\\d+,\"ev\":\"capture\"")));
     double capture = std::stod(m[1].str());

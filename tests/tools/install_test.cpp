@@ -7,19 +7,13 @@
 #include <sstream>
 #include <string>
 
+#include "tests/support/Files.h"
 #include "tests/support/ScratchDir.h"
 #include "tests/tools/RunCakegame.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string readAll(const fs::path& p) {
-    std::ifstream in(p);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 TEST(InstalledCakegame, DemoRunsFromAMovedPrefixWithTheInstalledScripts) {
     testsupport::ScratchDir tmp;
@@ -48,7 +42,7 @@ TEST(InstalledCakegame, DemoRunsFromAMovedPrefixWithTheInstalledScripts) {
     auto r = cakegame_run::run("demo --out out", o);
     ASSERT_EQ(r.status, 0) << r.tail();
     EXPECT_NE(r.out.find("4 of 4 activities played to their end"), std::string::npos) << r.tail();
-    const std::string page = readAll(fs::path(o.cwd) / "out/index.html");
+    const std::string page = testsupport::readFile(fs::path(o.cwd) / "out/index.html");
     EXPECT_NE(page.find(mark), std::string::npos) << "the demo did not play the installed scripts";
 }
 
