@@ -26,7 +26,7 @@ bool isRegularFile(const std::string& path) {
 
 }  // namespace
 
-FileUtils::FileUtils(std::string assetRoot, std::string writableDir) : assetRoot_(std::move(assetRoot)) {
+FileUtils::FileUtils(std::string assetRoot, const std::string& writableDir) : assetRoot_(std::move(assetRoot)) {
     std::error_code ec;
     fs::path dir = fs::absolute(writableDir.empty() ? fs::path(".") : fs::path(writableDir), ec);
     dir = dir.lexically_normal();
@@ -79,10 +79,10 @@ std::string FileUtils::resolve(const std::string& name) const {
     if (name.front() == '/') return isRegularFile(name) ? name : "";
     for (const std::string& dir : searchPaths_) {
         // An absolute search path stands on its own; a relative one lies below the asset root.
-        const std::string candidate = join(join(assetRoot_, dir), name);
+        std::string candidate = join(join(assetRoot_, dir), name);
         if (isRegularFile(candidate)) return candidate;
     }
-    const std::string candidate = join(assetRoot_, name);
+    std::string candidate = join(assetRoot_, name);
     return isRegularFile(candidate) ? candidate : "";
 }
 

@@ -11,7 +11,7 @@ namespace stage {
 
 class FileUtils {
 public:
-    FileUtils(std::string assetRoot, std::string writableDir);  // writableDir is created if missing
+    FileUtils(std::string assetRoot, const std::string& writableDir);  // writableDir is created if missing
 
     void addSearchPath(const std::string& dir);                 // appended after those already present
     const std::vector<std::string>& searchPaths() const;

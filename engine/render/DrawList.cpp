@@ -165,7 +165,7 @@ const std::shared_ptr<Texture>& DrawList::disc() {
             float dx = (x + 0.5f) / n * 2 - 1, dy = (y + 0.5f) / n * 2 - 1;
             float d = std::sqrt(dx * dx + dy * dy);
             float t = std::clamp((d - 0.4f) / 0.6f, 0.0f, 1.0f);
-            uint8_t* p = px + y * s->pitch + x * 4;
+            uint8_t* p = px + static_cast<ptrdiff_t>(y) * s->pitch + static_cast<ptrdiff_t>(x) * 4;
             p[0] = p[1] = p[2] = 255;
             p[3] = toByte(1 - t * t * (3 - 2 * t));
         }

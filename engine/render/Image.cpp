@@ -41,8 +41,8 @@ inline uint8_t paeth(int a, int b, int c) {
     return static_cast<uint8_t>(pa <= pb && pa <= pc ? a : pb <= pc ? b : c);
 }
 
-typedef uint8_t Bytes16 __attribute__((vector_size(16)));
-typedef int16_t Short4 __attribute__((vector_size(8)));
+using Bytes16 = uint8_t __attribute__((vector_size(16)));
+using Short4 = int16_t __attribute__((vector_size(8)));
 
 inline Short4 absolute(Short4 v) { return v < 0 ? -v : v; }
 

@@ -68,15 +68,16 @@ void Node::addChild(Ptr child) {
 
 void Node::addChild(Ptr child, int localZ) {
     if (!child) return;
-    if (child->parent_) child->removeFromParent(false);
-    child->localZ_ = localZ;
-    child->orderOfArrival_ = ++g_arrival;
-    child->parent_ = this;
-    children_.push_back(child);
+    Node* c = child.get();  // kept alive by children_ once moved in
+    if (c->parent_) c->removeFromParent(false);
+    c->localZ_ = localZ;
+    c->orderOfArrival_ = ++g_arrival;
+    c->parent_ = this;
+    children_.push_back(std::move(child));
     graphChanged();
     if (running_) {
-        child->onEnter();
-        child->onEnterTransitionDidFinish();
+        c->onEnter();
+        c->onEnterTransitionDidFinish();
     }
 }
 

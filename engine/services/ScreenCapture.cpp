@@ -196,7 +196,7 @@ bool deflatePiece(const std::vector<unsigned char>& raw, size_t begin, size_t en
 // threads at once: compression is nearly all of a photo's cost, and the frame that waits for it (headless)
 // or the player who waits for the buttons to come back (a window) should not wait long.
 std::vector<unsigned char> compress(const std::vector<unsigned char>& raw, unsigned threads) {
-    constexpr size_t kMinPiece = 256 * 1024;
+    constexpr size_t kMinPiece = size_t{256} * 1024;
     const size_t cores = threads ? threads : std::min(8u, std::max(1u, std::thread::hardware_concurrency()));
     const size_t pieces = std::clamp<size_t>(raw.size() / kMinPiece, 1, cores);
     std::vector<std::vector<unsigned char>> parts(pieces);

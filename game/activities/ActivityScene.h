@@ -136,9 +136,9 @@ protected:
     void setUpGirl(const char* file);
 
     // Navigation steps.
-    void leave(SceneFactory next);                 // stop every action first
-    void goOn(SceneFactory next);                  // pending sequences keep running through the fade
-    void leaveAfterHalfSecond(SceneFactory next);  // listeners keep working until the wait ends
+    void leave(const SceneFactory& next);                 // stop every action first
+    void goOn(const SceneFactory& next);                  // pending sequences keep running through the fade
+    void leaveAfterHalfSecond(const SceneFactory& next);  // listeners keep working until the wait ends
 
     FrameLayout layout_;
     stage::PhysicsWorld* physicsWorld_ = nullptr;

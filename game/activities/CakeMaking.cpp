@@ -54,6 +54,7 @@ void GamePlaySceneCakeMaking::setupContent() {
 
     Node* bowl = child(flavourNode_, "dummybowal");
     std::vector<Node*> items;
+    items.reserve(kCakeItems);
     for (int i = 0; i < kCakeItems; ++i) items.push_back(child(flavourNode_, indexed("item", i)));
     items_.setup(this, std::move(items), kCakeIngredients, bowl, flavourTimeline_, "");
     items_.takeHomes();

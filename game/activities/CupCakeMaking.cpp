@@ -33,6 +33,7 @@ void GamePlaySceneCupCakeMaking::setupContent() {
     cupcakeTimeline_ = heldTimeline(cupcakeArea_, "CupcakeMaking.csb");
     Node* bowl = child(cupcakeArea_, "dummybowal");
     std::vector<Node*> items;
+    items.reserve(cupcake::kItems);
     for (int i = 0; i < cupcake::kItems; ++i) items.push_back(child(cupcakeArea_, "item" + std::to_string(i)));
     batter_.setup(this, std::move(items), cupcake::kBatterItems, bowl, cupcakeTimeline_, "");
     batter_.takeHomes();
@@ -43,6 +44,7 @@ void GamePlaySceneCupCakeMaking::setupContent() {
     Node* jug = child(juiceArea_, "jugdummy");
     // The juice items' homes are taken when they have come in, at the end of the bake.
     std::vector<Node*> juiceItems;
+    juiceItems.reserve(cupcake::kJuiceItems);
     for (int j = 0; j < cupcake::kJuiceItems; ++j)
         juiceItems.push_back(child(juiceArea_, "item" + std::to_string(j)));
     juice_.setup(this, std::move(juiceItems), cupcake::kJuiceDrops, jug, juiceTimeline_, "juice");

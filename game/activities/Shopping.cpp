@@ -55,6 +55,7 @@ void GamePlaySceneShopping::setupContent() {
     coinActive_ = false;
 
     std::vector<Node*> items;
+    items.reserve(kItemCount);
     for (int i = 0; i < kItemCount; ++i) items.push_back(child(mainNode_, "item" + std::to_string(i)));
     for (size_t t = 0; t < kTrayItems.size(); ++t) trays_[t] = child(items[kTrayItems[t]], "tray");
     // The finger, not the good, must be over the trolley; the star marks the good to buy, and a good going

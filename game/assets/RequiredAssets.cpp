@@ -9,7 +9,7 @@ namespace {
 // "item" + 0 ... "item" + (n - 1), the run-time name families.
 std::vector<std::string> family(const std::string& word, int first, int last, const std::string& suffix = "") {
     std::vector<std::string> out;
-    for (int i = first; i <= last; ++i) out.push_back(word + std::to_string(i) + suffix);
+    for (int i = first; i <= last; ++i) out.push_back(word + std::to_string(i).append(suffix));
     return out;
 }
 

@@ -22,7 +22,7 @@ constexpr int kConnectTimeout = 4;  // seconds
 // Bounds on what one response may put into the settings store, which is rewritten whole on every change.
 // A real response names 11 pictures in a few kilobytes; beyond these bounds it is dropped (the text) or cut
 // (the entries), with one log line.
-constexpr size_t kMaxResponseBytes = 32 * 1024;
+constexpr size_t kMaxResponseBytes = size_t{32} * 1024;
 constexpr size_t kMaxMoreAppsEntries = 16;
 constexpr size_t kMaxValueBytes = 2048;
 
@@ -174,7 +174,7 @@ void Promotion::onHttpRequestCompletedMoreApps(stage::HttpClient*, stage::HttpRe
     downloadImageMoreAppFromUrl(urls, names);
 }
 
-std::vector<std::string> Promotion::getData(const std::string& text, std::string tag) {
+std::vector<std::string> Promotion::getData(const std::string& text, const std::string& tag) {
     std::vector<std::string> values;
     const std::string open = "<" + tag;
     const std::string close = "</" + tag;

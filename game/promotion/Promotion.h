@@ -30,7 +30,7 @@ public:
     void onHttpRequestCompletedMoreApps(stage::HttpClient* sender, stage::HttpResponse* response);
 
     // Values of every element named tag (matched as a prefix), in document order.
-    static std::vector<std::string> getData(const std::string& text, std::string tag);
+    static std::vector<std::string> getData(const std::string& text, const std::string& tag);
 
     // Image batches: urls[i] is stored as writable path + names[i].
     void downloadImageFromUrlForNewClient(const std::vector<std::string>& urls, const std::vector<std::string>& names);

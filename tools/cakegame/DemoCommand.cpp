@@ -39,8 +39,8 @@ ScriptNotes readNotes(const std::string& text) {
     ScriptNotes notes;
     std::istringstream in(text);
     std::string line, block;
-    notes.trailing.push_back("");
-    notes.before.push_back("");
+    notes.trailing.emplace_back();
+    notes.before.emplace_back();
     while (std::getline(in, line)) {
         size_t hash = line.find('#');
         std::string command = trim(line.substr(0, hash));

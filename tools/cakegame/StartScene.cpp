@@ -90,7 +90,8 @@ const Start* parse(const std::string& text, int& flavour, std::string& error) {
             return nullptr;
         }
         if (f.size() != 1 || f[0] < '1' || f[0] > '0' + cake::GamePlaySceneCakeSelection::kFlavours) {
-            error = "bad flavour '" + f + "' in --start " + text + " (expected 1 to 5)";
+            error = "bad flavour '" + f + "' in --start ";
+            error += text + " (expected 1 to 5)";
             return nullptr;
         }
         flavour = f[0] - '0';

@@ -42,7 +42,8 @@ template <class ToDesign, class ToView>
 bool onGrid(float design, float grid, int tries, ToDesign toDesign, ToView toView, float& g, float& p) {
     float base = std::round(design * grid);
     for (int k = 0; k <= 2 * tries; ++k) {
-        float step = static_cast<float>((k + 1) / 2) * (k % 2 ? 1.f : -1.f);
+        const int whole = (k + 1) / 2;  // 0, 1, 1, 2, 2...: alternately below and above
+        float step = static_cast<float>(whole) * (k % 2 ? 1.f : -1.f);
         float candidate = (base + step) / grid;
         if (pixelFor(candidate, toView(candidate), toDesign, p)) {
             g = candidate;

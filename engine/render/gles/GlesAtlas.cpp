@@ -23,9 +23,9 @@ std::vector<uint8_t> bordered(const SDL_Surface& s) {
         int sy = std::clamp(y - kBorder, 0, s.h - 1);
         const uint8_t* src = static_cast<const uint8_t*>(s.pixels) + size_t(sy) * size_t(s.pitch);
         uint8_t* dst = out.data() + size_t(y) * size_t(w) * 4;
-        std::memcpy(dst + kBorder * 4, src, size_t(s.w) * 4);
+        std::memcpy(dst + size_t(kBorder) * 4, src, size_t(s.w) * 4);
         for (int b = 0; b < kBorder; ++b) {
-            std::memcpy(dst + b * 4, src, 4);
+            std::memcpy(dst + size_t(b) * 4, src, 4);
             std::memcpy(dst + size_t(kBorder + s.w + b) * 4, src + size_t(s.w - 1) * 4, 4);
         }
     }
@@ -78,7 +78,7 @@ int GlesAtlas::newPage(int w, int h, bool own) {
     if (!own) {
         // A white texel (in a 3 x 3 block, so smooth sampling stays white) for plain-colour quads, so that they
         // batch with the pictures of the page.
-        const std::vector<uint8_t> white(9 * 4, 255);
+        const std::vector<uint8_t> white(size_t{9} * 4, 255);
         glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 3, 3, GL_RGBA, GL_UNSIGNED_BYTE, white.data());
         ++uploads_;
         reserveWhite(p);
