@@ -71,6 +71,14 @@ inline std::string packWithLinks() {
     return pack;
 }
 
+// A harness whose input is a pack file: the input written as `name` in the linked pack (made on the first
+// run), and a fresh engine on that pack.
+inline void startEngineOnInput(const std::string& name, const uint8_t* data, size_t size) {
+    static const std::string pack = packWithLinks();
+    writeFile(pack + "/" + name, data, size);
+    startEngine(pack);
+}
+
 inline void frames(int n) {
     for (int i = 0; i < n; ++i) stage::Engine::get().director().mainLoop();
 }

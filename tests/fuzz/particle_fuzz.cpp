@@ -6,18 +6,8 @@
 #include "engine/scene/Scene.h"
 #include "tests/fuzz/FuzzSupport.h"
 
-namespace {
-std::string pack;
-}
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    pack = fuzz::packWithLinks();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    fuzz::writeFile(pack + "/particles/fuzzInput.plist", data, size);
-    fuzz::startEngine(pack);
+    fuzz::startEngineOnInput("particles/fuzzInput.plist", data, size);
     auto scene = stage::Scene::create();
     auto emitter = stage::ParticleSystem::create("particles/fuzzInput.plist");
     emitter->setPosition(stage::Vec2(480, 320));

@@ -6,18 +6,8 @@
 #include "engine/timeline/SceneReader.h"
 #include "tests/fuzz/FuzzSupport.h"
 
-namespace {
-std::string pack;
-}
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    pack = fuzz::packWithLinks();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    fuzz::writeFile(pack + "/scenes/fuzzInput.csb", data, size);
-    fuzz::startEngine(pack);
+    fuzz::startEngineOnInput("scenes/fuzzInput.csb", data, size);
     stage::SceneReader::clearCache();
     auto scene = stage::Scene::create();
     auto root = stage::SceneReader::createNode("scenes/fuzzInput.csb");
