@@ -23,9 +23,8 @@
 #include "engine/scene/ParticleSystem.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
+#include "tests/support/DrawingFixture.h"
 #include "tests/support/EglPbuffer.h"
-#include "tests/support/EngineFixture.h"
-#include "tests/support/TempAssets.h"
 
 using namespace stage;
 
@@ -37,7 +36,7 @@ bool near(Color a, Color b, int tol = 3) {
     return std::abs(a.r - b.r) <= tol && std::abs(a.g - b.g) <= tol && std::abs(a.b - b.b) <= tol;
 }
 
-class GlesRendererTest : public testing_support::EngineFixture {
+class GlesRendererTest : public testing_support::DrawingFixture {
 protected:
     void SetUp() override {
         startEngine(assets_.path(), 480, 320);
@@ -49,26 +48,6 @@ protected:
         EngineFixture::TearDown();
     }
 
-    void image(const std::string& name, int w, int h, Color c) const {
-        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
-        SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, c.r, c.g, c.b, c.a));
-        auto path = std::filesystem::path(assets_.path()) / name;
-        ASSERT_EQ(IMG_SavePNG(s, path.c_str()), 0) << IMG_GetError();
-        SDL_FreeSurface(s);
-    }
-    Scene* show(std::vector<std::shared_ptr<Node>> nodes) {
-        Director& d = Engine::get().director();
-        if (!d.runningScene()) d.runWithScene(Scene::create());
-        Scene* scene = d.runningScene();
-        scene->removeAllChildren();
-        for (auto& n : nodes) scene->addChild(n);
-        return scene;
-    }
-    static std::shared_ptr<Sprite> sprite(const std::string& name, Vec2 at) {
-        auto s = Sprite::create(name);
-        s->setPosition(at);
-        return s;
-    }
     GlesRenderer& gpu() {
         if (!gpu_) gpu_ = std::make_unique<GlesRenderer>(480, 320);
         return *gpu_;
@@ -79,7 +58,6 @@ protected:
         return gpu().readPixels().at(int(v.x), int(v.y));
     }
 
-    testing_support::TempAssets assets_;
     testing_support::EglPbuffer gl_{480, 320};
     std::unique_ptr<GlesRenderer> gpu_;
 };

@@ -26,8 +26,7 @@
 #include "engine/scene/Sprite.h"
 #include "engine/scene/WebView.h"
 #include "engine/services/ScreenCapture.h"
-#include "tests/support/EngineFixture.h"
-#include "tests/support/TempAssets.h"
+#include "tests/support/DrawingFixture.h"
 
 using namespace stage;
 
@@ -47,42 +46,13 @@ std::string str(Color c) {
 }
 
 // Images written into the test's own asset folder, and frames drawn by the software renderer.
-class RenderTest : public testing_support::EngineFixture {
+class RenderTest : public testing_support::DrawingFixture {
 protected:
     void SetUp() override { startEngine(assets_.path()); }
 
     void screen(int w, int h) {
         stopEngine();
         startEngine(assets_.path(), w, h);
-    }
-
-    // A w x h PNG whose left half is `left` and right half `right`.
-    void image(const std::string& name, int w, int h, Color left, Color right) const {
-        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x)
-                reinterpret_cast<Color*>(static_cast<uint8_t*>(s->pixels) + y * s->pitch)[x] = x < w / 2 ? left : right;
-        auto path = std::filesystem::path(assets_.path()) / name;
-        std::filesystem::create_directories(path.parent_path());
-        ASSERT_EQ(IMG_SavePNG(s, path.c_str()), 0) << IMG_GetError();
-        SDL_FreeSurface(s);
-    }
-    void image(const std::string& name, int w, int h, Color c) const { image(name, w, h, c, c); }
-
-    std::shared_ptr<Sprite> sprite(const std::string& name, Vec2 at) {
-        auto s = Sprite::create(name);
-        s->setPosition(at);
-        return s;
-    }
-
-    // The running scene, holding only the given nodes (a second scene would start a fade).
-    Scene* show(std::vector<std::shared_ptr<Node>> nodes) {
-        Director& d = Engine::get().director();
-        if (!d.runningScene()) d.runWithScene(Scene::create());
-        Scene* scene = d.runningScene();
-        scene->removeAllChildren();
-        for (auto& n : nodes) scene->addChild(n);
-        return scene;
     }
 
     Image frame() {
@@ -97,7 +67,6 @@ protected:
         return img.at(static_cast<int>(v.x), static_cast<int>(v.y));
     }
 
-    testing_support::TempAssets assets_;
 };
 
 // A 40 x 20 red sprite centred at design (100, 200) covers design x 80..120, y 190..210 on every screen.
