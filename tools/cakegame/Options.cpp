@@ -23,6 +23,15 @@ bool wholeNumber(const char* s, unsigned long long lo, unsigned long long hi, un
     return errno == 0 && out >= lo && out <= hi;
 }
 
+// An option's whole-number value within [lo, hi]; else false with the message that says what it takes.
+bool numberOption(const char* name, const char* v, unsigned long long lo, unsigned long long hi,
+                  unsigned long long& out, std::string& error) {
+    if (wholeNumber(v, lo, hi, out)) return true;
+    error = std::string("bad ") + name + " '" + v + "' (expected a whole number from " + std::to_string(lo) +
+            " to " + std::to_string(hi) + ")";
+    return false;
+}
+
 // A folder holds a pack when the game's launch scene resolves in it, as the game resolves names:
 // below each search path, then at the root.
 bool holdsPack(const std::filesystem::path& dir) {
@@ -115,21 +124,13 @@ std::optional<Options> parseOptions(int argc, char** argv, int first, std::strin
             const char* v = value("--seed");
             if (!v) return std::nullopt;
             unsigned long long seed = 0;
-            if (!wholeNumber(v, 0, kMaxSeed, seed)) {
-                error = std::string("bad --seed '") + v + "' (expected a whole number from 0 to " +
-                        std::to_string(kMaxSeed) + ")";
-                return std::nullopt;
-            }
+            if (!numberOption("--seed", v, 0, kMaxSeed, seed, error)) return std::nullopt;
             o.seed = static_cast<unsigned>(seed);
         } else if (a == "--events") {
             const char* v = value("--events");
             if (!v) return std::nullopt;
             unsigned long long events = 0;
-            if (!wholeNumber(v, 1, kMaxEvents, events)) {
-                error = std::string("bad --events '") + v + "' (expected a whole number from 1 to " +
-                        std::to_string(kMaxEvents) + ")";
-                return std::nullopt;
-            }
+            if (!numberOption("--events", v, 1, kMaxEvents, events, error)) return std::nullopt;
             o.events = static_cast<int>(events);
         } else if (a == "--verbose" || a == "-v") {
             o.verbose = true;
