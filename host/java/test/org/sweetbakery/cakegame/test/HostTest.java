@@ -74,6 +74,14 @@ public final class HostTest {
         return o.toArray(new String[0]);
     }
 
+    /** A game configured with the test's options and `more`, on its first surface. */
+    static Game onFirstSurface(Path data, Trace trace, String... more) throws Exception {
+        Game g = game();
+        Check.equal(0, g.configure(options(data, trace, more)), "configure");
+        g.surfaceChanged(W, H);
+        return g;
+    }
+
     static Path storeFile(Path data) { return data.resolve("shared_prefs").resolve("settings.xml"); }
 
     /** A bool of the store file as the host reads it; null when absent. */
@@ -108,10 +116,8 @@ public final class HostTest {
             for (String l : trace.events("host")) Check.equal("true", Trace.field(l, "ok"), "host call found: " + l);
         });
         add("missing-getUniqueID", (data, trace) -> {
-            Game g = game();
             String host = "org.sweetbakery.cakegame.test.NoIdHost";
-            Check.equal(0, g.configure(options(data, trace, "--set", "hostActivityClass=" + host)), "configure");
-            g.surfaceChanged(W, H);
+            Game g = onFirstSurface(data, trace, "--set", "hostActivityClass=" + host);
             g.framesUntilCall(host, "showAd(1)", 300);
             g.frames(30);
             Check.equal(List.of("showAd(1)", "loadAd(2)"), g.calls(host), "the menu's calls still arrive");
@@ -120,10 +126,8 @@ public final class HostTest {
             Check.equal("false", Trace.field(id, "ok"), "getUniqueID not found");
         }, new Expect("getUniqueID", 1));
         add("throwing-loadAd", (data, trace) -> {
-            Game g = game();
             String host = "org.sweetbakery.cakegame.test.ThrowingHost";
-            Check.equal(0, g.configure(options(data, trace, "--set", "hostActivityClass=" + host)), "configure");
-            g.surfaceChanged(W, H);
+            Game g = onFirstSurface(data, trace, "--set", "hostActivityClass=" + host);
             g.framesUntilCall(host, "loadAd(2)", 300);
             // The game goes on: the menu still answers its play button.
             g.frames(30);
@@ -132,9 +136,7 @@ public final class HostTest {
             Check.equal(List.of("Splash", "MainMenu", "GamePlaySceneCakeSelection"), trace.scenes(), "scenes");
         }, new Expect("loadAd threw .*IllegalStateException: no ads on this host", 1));
         add("play-then-exit", (data, trace) -> {
-            Game g = game();
-            Check.equal(0, g.configure(options(data, trace)), "configure");
-            g.surfaceChanged(W, H);
+            Game g = onFirstSurface(data, trace);
             g.frames(225);  // 7.5 s: the menu is shown and answers
             g.tap(PLAY_X, PLAY_Y);
             g.frames(60);
@@ -150,9 +152,7 @@ public final class HostTest {
             Check.equal("\"exit\"", Trace.field(lines.get(lines.size() - 1), "ev"), "the trace ends with the exit");
         });
         add("pause-resume", (data, trace) -> {
-            Game g = game();
-            Check.equal(0, g.configure(options(data, trace)), "configure");
-            g.surfaceChanged(W, H);
+            Game g = onFirstSurface(data, trace);
             g.frames(100);
             g.pause();
             int[] before = new int[W * H], after = new int[W * H];
@@ -206,9 +206,7 @@ public final class HostTest {
             Files.createDirectories(storeFile(data).getParent());
             Files.writeString(storeFile(data), "<?xml version='1.0' encoding='utf-8' standalone='yes' ?>\n"
                 + "<map>\n    <boolean name=\"soundState\" value=\"false\" />\n</map>\n");
-            Game g = game();
-            Check.equal(0, g.configure(options(data, trace)), "configure");
-            g.surfaceChanged(W, H);
+            Game g = onFirstSurface(data, trace);
             g.framesUntilCall(Game.HOST, "showAd(1)", 300);
             g.frames(30);
             List<String> volumes = trace.events("music_volume");
