@@ -58,17 +58,22 @@ inline void startEngine(const std::string& assetRoot = scratchDir()) {
     stage::Engine::get().director().setAnimationInterval(1.0 / 30);
 }
 
-// scratch/pack: the bundled pack's folders linked in, so that an input file placed there finds the pack's
-// images and particle files, while the harness never writes into the pack itself.
+// scratch/pack: the bundled pack mirrored with real folders and a link for each file, so that an input file
+// placed there finds the pack's images and particle files, while the harness never writes into the pack itself
+// (a linked folder would take the input into the source tree).
 inline std::string packWithLinks() {
-    const std::string pack = scratchDir() + "/pack";
-    std::filesystem::create_directories(pack);
+    namespace fs = std::filesystem;
+    const fs::path pack = scratchDir() + "/pack";
+    const fs::path source = CAKE_ASSET_DIR;
     std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(CAKE_ASSET_DIR)) {
-        auto link = std::filesystem::path(pack) / entry.path().filename();
-        if (!std::filesystem::exists(link, ec)) std::filesystem::create_symlink(entry.path(), link, ec);
+    fs::create_directories(pack, ec);
+    for (auto it = fs::recursive_directory_iterator(source, ec); it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+        const fs::path mirror = pack / fs::relative(it->path(), source, ec);
+        if (it->is_directory(ec)) fs::create_directories(mirror, ec);
+        else if (!fs::exists(mirror, ec)) fs::create_symlink(it->path(), mirror, ec);
     }
-    return pack;
+    return pack.string();
 }
 
 // A harness whose input is a pack file: the input written as `name` in the linked pack (made on the first
