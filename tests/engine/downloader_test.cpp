@@ -57,7 +57,7 @@ protected:
         server.redirect("/to-file.jpg", "file:///etc/passwd");
         for (int i = 0; i < 8; ++i) server.serve("/many/" + std::to_string(i), binaryBody(50000 + i, i));
         server.stall("/stall.jpg");
-        testsupport::dribble(server, "/dribble.jpg", std::chrono::milliseconds(50), 1000);  // 50 s in all
+        testsupport::dribble(server, "/dribble.jpg", testsupport::kDribbleGap, 1000);  // 50 s in all
         ASSERT_TRUE(server.start());
         listen(results);
     }
@@ -141,8 +141,7 @@ TEST_F(DownloaderTest, FailuresLeaveNothingBehind) {
 TEST_F(DownloaderTest, ServersThatNeverFinishRunIntoTheTimeLimits) {
     EXPECT_EQ(downloader->getTimeLimits().stall, std::chrono::seconds(15));
     EXPECT_EQ(downloader->getTimeLimits().total, std::chrono::seconds(120));
-    // The stall limit is 12 of the dribble's gaps, so a busy machine (a sanitizer build) cannot fake a stall.
-    downloader->setTimeLimits({std::chrono::milliseconds(600), std::chrono::milliseconds(2000)});
+    downloader->setTimeLimits(testsupport::kShortLimits);
     struct Case {
         const char* path;
         const char* says;

@@ -55,8 +55,8 @@ protected:
         for (int i = 1; i <= 6; ++i) server.redirect("/hop/" + std::to_string(i), "/hop/" + std::to_string(i - 1));
         server.serve("/hop/0", "landed", 200, "text/plain");
         server.stall("/stall");
-        testsupport::dribble(server, "/dribble", std::chrono::milliseconds(50), 1000);  // 50 s in all
-        testsupport::dribble(server, "/slow", std::chrono::milliseconds(50), 10);
+        testsupport::dribble(server, "/dribble", testsupport::kDribbleGap, 1000);  // 50 s in all
+        testsupport::dribble(server, "/slow", testsupport::kDribbleGap, 10);
         ASSERT_TRUE(server.start());
     }
 
@@ -137,8 +137,7 @@ TEST_F(HttpClientTest, FailuresAreDeliveredOnceAndAsynchronously) {
 TEST_F(HttpClientTest, ServersThatNeverFinishRunIntoTheTimeLimits) {
     EXPECT_EQ(client->getTimeLimits().stall, std::chrono::seconds(15));
     EXPECT_EQ(client->getTimeLimits().total, std::chrono::seconds(30));
-    // The stall limit is 12 of the dribble's gaps, so a busy machine (a sanitizer build) cannot fake a stall.
-    client->setTimeLimits({std::chrono::milliseconds(600), std::chrono::milliseconds(2000)});
+    client->setTimeLimits(testsupport::kShortLimits);
     struct Case {
         const char* name;
         const char* path;

@@ -6,9 +6,15 @@
 #include <string>
 #include <thread>
 
+#include "engine/services/CurlTransfer.h"
 #include "tests/support/LoopbackServer.h"
 
 namespace testsupport {
+
+// The gap of the tests' dribble routes, and short time limits to meet them with. The stall limit is 12 gaps,
+// so a busy machine (a sanitizer build) cannot make the dribble look like a stall.
+inline constexpr std::chrono::milliseconds kDribbleGap{50};
+inline constexpr stage::net::TimeLimits kShortLimits{12 * kDribbleGap, std::chrono::milliseconds(2000)};
 
 // Sends `bytes` bytes one at a time, `interval` apart, with no Content-Length. A forgotten client still ends:
 // a write to a closed connection fails and stops the route.
