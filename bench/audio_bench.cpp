@@ -18,7 +18,9 @@ std::vector<std::string> effectFiles() {
     return out;
 }
 
-stage::MixerAudio& mixer(const std::unique_ptr<stage::AudioBackend>& b) { return dynamic_cast<stage::MixerAudio&>(*b); }
+stage::MixerAudio& mixer(const std::unique_ptr<stage::AudioBackend>& b) {
+    return dynamic_cast<stage::MixerAudio&>(*b);
+}
 
 // What the launch waits for: only the call, not the device.
 void BM_MixerCreate(benchmark::State& state) {

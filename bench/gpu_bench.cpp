@@ -98,7 +98,8 @@ void frame(benchmark::State& state, const GameScene& scene, Screen screen, bool 
     for (const Screen& screen : kScreens)
         for (bool gpu : {false, true})
             for (const GameScene& s : kGameScenes) {
-                std::string name = std::string("BM_Frame/") + screen.name + "/" + (gpu ? "gles2/" : "software/") + s.name;
+                std::string name = std::string("BM_Frame/") + screen.name + "/" + (gpu ? "gles2/" : "software/") +
+                                   s.name;
                 benchmark::RegisterBenchmark(name.c_str(), [&s, screen, gpu](benchmark::State& st) {
                     frame(st, s, screen, gpu);
                 })->Unit(benchmark::kMicrosecond);
@@ -143,8 +144,8 @@ void BM_GpuUploadsOverAPlaythrough(benchmark::State& state) {
                     if (!builds) steadyUploads += up, maxSteady = std::max(maxSteady, up);
                     if (r.lastFrame().drawCalls > maxDraws) maxDraws = r.lastFrame().drawCalls, busiest = s.name;
                     if (std::getenv("CAKE_BENCH_VERBOSE"))
-                        std::fprintf(stderr, "%s f%d draws %d uploads %d pages %d%s\n", s.name, f, r.lastFrame().drawCalls,
-                                     up, r.atlasPages(), builds ? " builds" : "");
+                        std::fprintf(stderr, "%s f%d draws %d uploads %d pages %d%s\n", s.name, f,
+                                     r.lastFrame().drawCalls, up, r.atlasPages(), builds ? " builds" : "");
                 }
             }
         }

@@ -137,7 +137,10 @@ void BM_TouchInLargeScene(benchmark::State& state) {
     int heard = 0;
     for (int i = 0; i < 8; ++i) {
         auto l = TouchListener::create();
-        l->onTouchBegan = [&heard](Touch*, Event*) { ++heard; return false; };
+        l->onTouchBegan = [&heard](Touch*, Event*) {
+            ++heard;
+            return false;
+        };
         Engine::get().events().addEventListenerWithSceneGraphPriority(
             l, run.layer->children()[static_cast<size_t>(i)].get());
     }

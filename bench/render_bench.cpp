@@ -169,7 +169,8 @@ void frameOverFairBlit(benchmark::State& state, const GameScene& scene) {
         renderer.savePNG(std::string(dir) + "/" + scene.name + "-engine.png");
         stage::Image fair;
         fair.width = kW, fair.height = kH, fair.pixels.resize(size_t(kW) * kH);
-        if (SDL_RenderReadPixels(blitTarget.renderer(), nullptr, SDL_PIXELFORMAT_RGBA32, fair.pixels.data(), kW * 4) == 0)
+        if (SDL_RenderReadPixels(blitTarget.renderer(), nullptr, SDL_PIXELFORMAT_RGBA32, fair.pixels.data(),
+                                 kW * 4) == 0)
             stage::writePNG(fair, std::string(dir) + "/" + scene.name + "-baseline.png");
     }
     stage::Engine::shutdown();

@@ -260,8 +260,7 @@ double applyEase(Ease e, double t) {
             return u * u * ((s + 1) * u + s) + 1;
         }
         case Ease::BounceOut: return bounceOut(t);
-        case Ease::BounceInOut:
-            return t < 0.5 ? (1 - bounceOut(1 - 2 * t)) * 0.5 : bounceOut(2 * t - 1) * 0.5 + 0.5;
+        case Ease::BounceInOut: return t < 0.5 ? (1 - bounceOut(1 - 2 * t)) * 0.5 : bounceOut(2 * t - 1) * 0.5 + 0.5;
     }
     return t;
 }

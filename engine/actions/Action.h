@@ -66,8 +66,20 @@ ActionPtr sequence(std::vector<ActionPtr> steps);
 ActionPtr repeatForever(ActionPtr inner);
 
 // Easing applied to the progress of an interval action (a sequence included).
-enum class Ease { Linear, QuadIn, QuadOut, QuadInOut, CubicIn, CubicOut, CubicInOut, SineInOut,
-                  ExponentialInOut, BackOut, BounceOut, BounceInOut };
+enum class Ease {
+    Linear,
+    QuadIn,
+    QuadOut,
+    QuadInOut,
+    CubicIn,
+    CubicOut,
+    CubicInOut,
+    SineInOut,
+    ExponentialInOut,
+    BackOut,
+    BounceOut,
+    BounceInOut
+};
 double applyEase(Ease e, double t);
 ActionPtr eased(Ease e, ActionPtr inner);
 

@@ -26,11 +26,9 @@ public:
     Value(const char* s) : data_(std::string(s ? s : "")) {}
     Value(bool b) : data_(b) {}
     template <std::signed_integral T>
-        requires(!std::same_as<T, bool> && !std::same_as<T, char>)
-    Value(T n) : data_(static_cast<std::int64_t>(n)) {}
+    requires(!std::same_as<T, bool> && !std::same_as<T, char>) Value(T n) : data_(static_cast<std::int64_t>(n)) {}
     template <std::unsigned_integral T>
-        requires(!std::same_as<T, bool> && !std::same_as<T, char>)
-    Value(T n) : data_(static_cast<std::uint64_t>(n)) {}
+    requires(!std::same_as<T, bool> && !std::same_as<T, char>) Value(T n) : data_(static_cast<std::uint64_t>(n)) {}
     template <std::floating_point T>
     Value(T x) : data_(static_cast<double>(x)) {}
 

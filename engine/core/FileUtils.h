@@ -13,7 +13,7 @@ class FileUtils {
 public:
     FileUtils(std::string assetRoot, const std::string& writableDir);  // writableDir is created if missing
 
-    void addSearchPath(const std::string& dir);                 // appended after those already present
+    void addSearchPath(const std::string& dir);  // appended after those already present
     const std::vector<std::string>& searchPaths() const;
 
     // A relative name is looked for under each search path in order (root/path/name), then under the root;

@@ -12,7 +12,6 @@ namespace stage {
 
 Vec2 Touch::location() const { return Engine::get().director().convertToGL(location_); }
 
-
 void EventDispatcher::add(std::shared_ptr<EventListener> listener) {
     listener->registered_ = true;
     if (listener->node_) byNode_[listener->node_].push_back(listener.get());
@@ -163,9 +162,9 @@ void EventDispatcher::dispatchTouch(TouchPhase phase, Touch& touch) {
             if (!l->claimed_.count(touch.id())) continue;
             if (phase != TouchPhase::Moved) l->claimed_.erase(touch.id());
             if (!deliverable(*l)) continue;
-            auto& fn = phase == TouchPhase::Moved     ? l->onTouchMoved
-                       : phase == TouchPhase::Ended   ? l->onTouchEnded
-                                                      : l->onTouchCancelled;
+            auto& fn = phase == TouchPhase::Moved   ? l->onTouchMoved
+                       : phase == TouchPhase::Ended ? l->onTouchEnded
+                                                    : l->onTouchCancelled;
             if (fn) fn(&touch, &event);
             if (l->swallow_) break;
         }

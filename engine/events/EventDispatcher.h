@@ -40,7 +40,7 @@ private:
     using Snapshot = std::shared_ptr<const std::vector<std::shared_ptr<EventListener>>>;
     struct Order {
         Snapshot list;
-        unsigned long long graph = 0;      // Node::graphVersion() it was built at
+        unsigned long long graph = 0;  // Node::graphVersion() it was built at
         const Node* scene = nullptr;
         bool anyNode = false;
     };
@@ -57,7 +57,7 @@ private:
     // leaving costs only its own listeners.
     std::vector<std::shared_ptr<EventListener>> listeners_;
     size_t holes_ = 0;
-    std::unordered_map<const EventListener*, size_t> slot_;               // index in listeners_
+    std::unordered_map<const EventListener*, size_t> slot_;                // index in listeners_
     std::unordered_map<const Node*, std::vector<EventListener*>> byNode_;  // listeners bound to each node
     std::map<EventListener::Type, Order> orders_;
     bool enabled_ = true;

@@ -18,7 +18,7 @@ class Touch {
 public:
     Touch(int id, Vec2 viewLocation) : id_(id), location_(viewLocation), start_(viewLocation) {}
     int id() const { return id_; }
-    Vec2 locationInView() const { return location_; }   // screen pixels, origin top left
+    Vec2 locationInView() const { return location_; }  // screen pixels, origin top left
     Vec2 startLocationInView() const { return start_; }
     // In design points, origin bottom left.
     Vec2 location() const;

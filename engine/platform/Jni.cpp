@@ -95,8 +95,8 @@ JNIEnv* Jni::getEnv() {
 bool Jni::useClassLoaderOf(JNIEnv* env, jclass anchor) {
     if (!env || !anchor) return false;
     jclass classClass = env->GetObjectClass(anchor);
-    jmethodID getLoader =
-        classClass ? env->GetMethodID(classClass, "getClassLoader", "()Ljava/lang/ClassLoader;") : nullptr;
+    jmethodID getLoader = classClass ? env->GetMethodID(classClass, "getClassLoader", "()Ljava/lang/ClassLoader;")
+                                     : nullptr;
     if (classClass) env->DeleteLocalRef(classClass);
     if (!getLoader) {
         clearException(env, "Class.getClassLoader lookup");

@@ -72,8 +72,8 @@ void DrawList::drawTree(Node& root, const Affine& screen) {
     }
 }
 
-void DrawList::quad(const std::shared_ptr<Texture>& texture, Blend blend, const Affine& m, Rect r, float u0,
-                    float v0, float u1, float v1, SDL_Color c) {
+void DrawList::quad(const std::shared_ptr<Texture>& texture, Blend blend, const Affine& m, Rect r, float u0, float v0,
+                    float u1, float v1, SDL_Color c) {
     int index = quadCount();
     if (runs_.empty() || runs_.back().texture != texture || runs_.back().blend != blend)
         runs_.push_back(DrawRun{texture, blend, index, 0});
@@ -145,7 +145,8 @@ void DrawList::drawWebView(const WebView& wv, const DrawItem& item, const Affine
     if (cs.width <= 0 || cs.height <= 0) return;
     Affine m = screen * item.world;
     float border = std::min({1.5f, cs.width / 2, cs.height / 2});
-    quad(kPlain, Blend::Alpha, m, Rect(0, 0, cs.width, cs.height), 0, 0, 1, 1, tint({160, 160, 160, 255}, item.opacity));
+    quad(kPlain, Blend::Alpha, m, Rect(0, 0, cs.width, cs.height), 0, 0, 1, 1,
+         tint({160, 160, 160, 255}, item.opacity));
     quad(kPlain, Blend::Alpha, m, Rect(border, border, cs.width - 2 * border, cs.height - 2 * border), 0, 0, 1, 1,
          tint({255, 255, 255, 255}, item.opacity));
 }

@@ -12,9 +12,9 @@ class Node;
 
 struct DrawItem {
     Node* node = nullptr;
-    Affine world;          // node space to design space
-    float opacity = 1;     // cascaded down the chain, 0..1
-    Affine parentWorld;    // the parent's node space to design space (particles live there)
+    Affine world;        // node space to design space
+    float opacity = 1;   // cascaded down the chain, 0..1
+    Affine parentWorld;  // the parent's node space to design space (particles live there)
 };
 
 // Every visible node below and including root, in paint order. An invisible node hides its subtree.

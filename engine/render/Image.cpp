@@ -67,9 +67,7 @@ bool unfilter(uint8_t* buf, size_t stride, size_t rows, size_t bpp) {
         const uint8_t* up = y ? dst - stride : zeros.data();
         size_t i = 0;
         switch (filter) {
-            case 0:
-                std::memmove(dst, src, stride);
-                break;
+            case 0: std::memmove(dst, src, stride); break;
             case 1:
                 for (; i < bpp; ++i) dst[i] = src[i];
                 for (; i < stride; ++i) dst[i] = uint8_t(src[i] + dst[i - bpp]);
@@ -99,8 +97,7 @@ bool unfilter(uint8_t* buf, size_t stride, size_t rows, size_t bpp) {
                 }
                 for (; i < stride; ++i) dst[i] = uint8_t(src[i] + paeth(dst[i - bpp], up[i], up[i - bpp]));
                 break;
-            default:
-                return false;
+            default: return false;
         }
     }
     return true;
@@ -245,7 +242,8 @@ bool decodePng(std::string_view bytes, DecodedImage& out, std::string& error) {
         return false;
     };
     if (!png_image_begin_read_from_memory(&png, bytes.data(), bytes.size())) return fail(png.message);
-    if (png.width != uint32_t(size.width) || png.height != uint32_t(size.height)) return fail("inconsistent PNG header");
+    if (png.width != uint32_t(size.width) || png.height != uint32_t(size.height))
+        return fail("inconsistent PNG header");
     png.format = PNG_FORMAT_RGBA;
     // Allocated, not value-initialised: the decoder writes every byte.
     out.rgba.reset(new (std::nothrow) uint8_t[PNG_IMAGE_SIZE(png)]);

@@ -168,9 +168,7 @@ Affine Node::worldToNodeTransform() const { return nodeToWorldTransform().invert
 Vec2 Node::convertToNodeSpace(Vec2 world) const { return worldToNodeTransform().apply(world); }
 Vec2 Node::convertToWorldSpace(Vec2 local) const { return nodeToWorldTransform().apply(local); }
 
-Rect Node::boundingBox() const {
-    return nodeToParentTransform().applyToRect(Rect(0, 0, size_.width, size_.height));
-}
+Rect Node::boundingBox() const { return nodeToParentTransform().applyToRect(Rect(0, 0, size_.width, size_.height)); }
 
 Rect Node::worldBoundingBox() const {
     return nodeToWorldTransform().applyToRect(Rect(0, 0, size_.width, size_.height));

@@ -37,7 +37,10 @@ public:
     float scaleX() const { return scaleX_; }
     float scaleY() const { return scaleY_; }
     void setScale(float s) { scaleX_ = scaleY_ = s; }
-    void setScale(float sx, float sy) { scaleX_ = sx; scaleY_ = sy; }
+    void setScale(float sx, float sy) {
+        scaleX_ = sx;
+        scaleY_ = sy;
+    }
     void setScaleX(float s) { scaleX_ = s; }
     void setScaleY(float s) { scaleY_ = s; }
     float rotation() const { return rotation_; }
@@ -64,8 +67,8 @@ public:
     void addChild(Ptr child);
     void addChild(Ptr child, int localZ);
     void addChild(Ptr child, int localZ, const std::string& name);
-    Node* getChildByName(const std::string& name) const;   // direct children only
-    Node* findDescendant(const std::string& name) const;   // depth-first, this node excluded
+    Node* getChildByName(const std::string& name) const;  // direct children only
+    Node* findDescendant(const std::string& name) const;  // depth-first, this node excluded
     // Removing a child detaches it; with cleanup its actions stop and its listeners go (it left for good).
     void removeChild(Node* child, bool cleanup = true);
     void removeFromParent(bool cleanup = true);

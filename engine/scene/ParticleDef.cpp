@@ -23,7 +23,10 @@ struct FloatKey {
     float* (*field)(ParticleDef&);
 };
 
-#define STAGE_FLOAT_KEY(key, member) {key, [](ParticleDef& d) { return &d.member; }}
+#define STAGE_FLOAT_KEY(key, member)                  \
+    {                                                 \
+        key, [](ParticleDef& d) { return &d.member; } \
+    }
 const FloatKey kFloatKeys[] = {
     STAGE_FLOAT_KEY("duration", duration),
     STAGE_FLOAT_KEY("particleLifespan", particleLifespan),
@@ -141,8 +144,8 @@ bool applyKey(ParticleDef& def, const char* key, pugi::xml_node value, std::stri
     const FloatKey* floatKey = nullptr;
     for (const FloatKey& k : kFloatKeys)
         if (std::strcmp(key, k.name) == 0) floatKey = &k;
-    bool checkedKey = isOneOf(key, {"emitterType", "maxParticles", "emissionRate", "blendFuncSource",
-                                    "blendFuncDestination"});
+    bool checkedKey =
+        isOneOf(key, {"emitterType", "maxParticles", "emissionRate", "blendFuncSource", "blendFuncDestination"});
     if (!floatKey && !checkedKey) return true;
 
     float v = 0;

@@ -84,8 +84,8 @@ void ParticleSim::spawn(float age) {
     p.life = d.particleLifespan + d.particleLifespanVariance * rng_.minus1To1();
     if (p.life <= age) return;  // already over by the end of this step
     p.age = age;
-    p.origin = source_ + Vec2{d.sourcePositionVariance.x * rng_.minus1To1(),
-                              d.sourcePositionVariance.y * rng_.minus1To1()};
+    p.origin = source_ +
+               Vec2{d.sourcePositionVariance.x * rng_.minus1To1(), d.sourcePositionVariance.y * rng_.minus1To1()};
     float angle = d.angle + d.angleVariance * rng_.minus1To1();
 
     if (d.emitterType == EmitterType::Gravity) {

@@ -11,17 +11,17 @@
 namespace stage {
 
 struct Particle {
-    Vec2 position;        // in the system's own space
-    float size = 0;       // diameter in points
+    Vec2 position;   // in the system's own space
+    float size = 0;  // diameter in points
     ColorF color;
-    float rotation = 0;   // degrees
+    float rotation = 0;  // degrees
 
     // Simulation state, fixed at birth unless noted.
-    float age = 0;        // seconds lived (changes)
-    float life = 0;       // seconds to live
-    Vec2 origin;          // birth point: the centre of the radial and tangential pulls and of the orbit
-    Vec2 offset;          // position - origin (changes)
-    Vec2 velocity;        // gravity mode (changes)
+    float age = 0;   // seconds lived (changes)
+    float life = 0;  // seconds to live
+    Vec2 origin;     // birth point: the centre of the radial and tangential pulls and of the orbit
+    Vec2 offset;     // position - origin (changes)
+    Vec2 velocity;   // gravity mode (changes)
     float radialAccel = 0, tangentialAccel = 0;
     float orbitAngle = 0;  // radial mode, degrees (changes)
     float degreesPerSecond = 0, startRadius = 0, finishRadius = 0;
@@ -64,13 +64,13 @@ private:
 
     ParticleDef def_;
     Rng rng_;
-    float rate_;            // particles a second
-    float maxLife_;         // no particle lives longer
+    float rate_;     // particles a second
+    float maxLife_;  // no particle lives longer
     std::vector<Particle> particles_;
     Vec2 source_;
     bool active_ = true;
-    float elapsed_ = 0;     // seconds since the last (re)start
-    double owed_ = 0;       // fraction of the next particle already earned
+    float elapsed_ = 0;  // seconds since the last (re)start
+    double owed_ = 0;    // fraction of the next particle already earned
 };
 
 }  // namespace stage

@@ -6,9 +6,7 @@
 namespace stage {
 
 namespace {
-Size screenDesignSize() {
-    return Engine::running() ? Engine::get().director().visibleSize() : Size(960, 640);
-}
+Size screenDesignSize() { return Engine::running() ? Engine::get().director().visibleSize() : Size(960, 640); }
 }  // namespace
 
 Scene::Scene() { setContentSize(screenDesignSize()); }

@@ -58,10 +58,8 @@ bool replaceFileAtomically(const std::string& path, std::string_view data, mode_
         step = what;
         err = errno;
     };
-    if (!writeAll(fd, data))
-        fail("write");
-    else if (::fsync(fd) != 0)
-        fail("fsync");
+    if (!writeAll(fd, data)) fail("write");
+    else if (::fsync(fd) != 0) fail("fsync");
     // A file system may report a deferred write error only at close: the file is complete only if it succeeds.
     if (::close(fd) != 0 && !step) fail("close");
     if (!step && ::rename(tmp.c_str(), path.c_str()) != 0) fail("rename");

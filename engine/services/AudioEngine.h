@@ -16,7 +16,7 @@ public:
     virtual void playMusic(const std::string& fullPath, bool loop) = 0;  // replaces the current track
     virtual void stopMusic() = 0;
     virtual bool musicPlaying() const = 0;
-    virtual void setMusicVolume(float v) = 0;                            // 0..1
+    virtual void setMusicVolume(float v) = 0;  // 0..1
     // An effect that will be played soon: a backend that decodes may do it now, off the frame.
     virtual void preloadEffect(const std::string& fullPath) { (void)fullPath; }
     // false when the sound could not be started
@@ -35,7 +35,7 @@ public:
     void playBackgroundMusic(const std::string& file, bool loop);  // trace "music"
     void stopBackgroundMusic(bool releaseData = false);
     bool isBackgroundMusicPlaying() const;
-    void setBackgroundMusicVolume(float v);                         // clamped to 0..1; trace "music_volume"
+    void setBackgroundMusicVolume(float v);  // clamped to 0..1; trace "music_volume"
     float backgroundMusicVolume() const;
 
     // Trace "effect". Returns a fresh id (never 0) even when the file is missing and nothing plays.
@@ -45,8 +45,8 @@ public:
     void preloadEffects(const std::vector<std::string>& files);
     void pauseEffect(unsigned id);
     void resumeEffect(unsigned id);
-    void stopEffect(unsigned id);                                   // trace "effect_stop"
-    void stopAllEffects();                                          // trace "effect_stop_all"
+    void stopEffect(unsigned id);  // trace "effect_stop"
+    void stopAllEffects();         // trace "effect_stop_all"
 
     AudioBackend& backend();
 

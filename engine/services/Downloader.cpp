@@ -113,8 +113,8 @@ Downloader::Outcome Downloader::fetchTo(const DownloadTask& task, net::TimeLimit
 
     TempFile temp(task.storagePath);
     if (!temp.valid()) {
-        return {kErrorFileOperation, temp.error(), std::string("cannot create a temporary file: ") +
-                                                       std::strerror(temp.error())};
+        return {kErrorFileOperation, temp.error(),
+                std::string("cannot create a temporary file: ") + std::strerror(temp.error())};
     }
     net::TransferOptions options;
     options.maxBytes = net::kMaxFileBytes;
@@ -127,8 +127,8 @@ Downloader::Outcome Downloader::fetchTo(const DownloadTask& task, net::TimeLimit
     switch (result.status) {
         case net::TransferStatus::Ok:
             if (!temp.commit(task.storagePath)) {
-                return {kErrorFileOperation, temp.error(), std::string("cannot store the file: ") +
-                                                               std::strerror(temp.error())};
+                return {kErrorFileOperation, temp.error(),
+                        std::string("cannot store the file: ") + std::strerror(temp.error())};
             }
             return {};
         case net::TransferStatus::BadUrl: return {kErrorInvalidParams, 0, result.error};
@@ -136,8 +136,8 @@ Downloader::Outcome Downloader::fetchTo(const DownloadTask& task, net::TimeLimit
             return {kErrorHttpStatus, static_cast<int>(result.httpCode), result.error};
         case net::TransferStatus::TooLarge: return {kErrorTooLarge, result.curlCode, result.error};
         case net::TransferStatus::SinkFailed:
-            return {kErrorFileOperation, temp.error(), std::string("cannot write the file: ") +
-                                                           std::strerror(temp.error())};
+            return {kErrorFileOperation, temp.error(),
+                    std::string("cannot write the file: ") + std::strerror(temp.error())};
         case net::TransferStatus::Aborted: return {kErrorAborted, 0, result.error};
         case net::TransferStatus::Network: break;
     }

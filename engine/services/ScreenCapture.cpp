@@ -106,9 +106,7 @@ bool onWorker() {
     return Engine::get().platform().interactive();
 }
 
-void traceResult(const Request& req, bool ok) {
-    trace::emit("capture", {{"file", req.fileName}, {"ok", ok}});
-}
+void traceResult(const Request& req, bool ok) { trace::emit("capture", {{"file", req.fileName}, {"ok", ok}}); }
 
 // Compresses and writes one picture; any thread. False (one log line naming the file) on failure.
 bool writePicture(const Image& frame, const std::string& path) {

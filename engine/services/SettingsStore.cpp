@@ -32,8 +32,8 @@ constexpr char32_t kByteFirst = 0x10FF80;
 
 // Entities are decoded by us, not by pugixml: it would cut a value at "&#0;" and cannot tell our byte
 // references apart. Whitespace-only text that is an element's only child is kept (a value of spaces).
-constexpr unsigned kParseFlags =
-    pugi::parse_cdata | pugi::parse_wconv_attribute | pugi::parse_eol | pugi::parse_ws_pcdata_single;
+constexpr unsigned kParseFlags = pugi::parse_cdata | pugi::parse_wconv_attribute | pugi::parse_eol |
+                                 pugi::parse_ws_pcdata_single;
 
 // Length of the well-formed UTF-8 sequence at s[i] (overlongs, surrogates and > U+10FFFF refused), 0 if none.
 size_t decodeUtf8(std::string_view s, size_t i, char32_t& cp) {
@@ -104,10 +104,8 @@ std::string escape(std::string_view s) {
 }
 
 void appendDecoded(std::string& out, char32_t cp) {
-    if (cp >= kByteFirst)
-        out += static_cast<char>(cp - kByteBase);
-    else
-        appendUtf8(out, cp);
+    if (cp >= kByteFirst) out += static_cast<char>(cp - kByteBase);
+    else appendUtf8(out, cp);
 }
 
 // Code point of the entity body between '&' and ';', or nothing when it is not one we know.
@@ -170,12 +168,9 @@ std::optional<SettingsStore::Value> parseKnown(const pugi::xml_node& el) {
     if (tag == "string") {
         std::string text;
         for (const pugi::xml_node& c : el.children()) {
-            if (c.type() == pugi::node_pcdata)
-                text += unescape(c.value());
-            else if (c.type() == pugi::node_cdata)
-                text += c.value();
-            else
-                return std::nullopt;
+            if (c.type() == pugi::node_pcdata) text += unescape(c.value());
+            else if (c.type() == pugi::node_cdata) text += c.value();
+            else return std::nullopt;
         }
         return text;
     }
@@ -242,10 +237,8 @@ size_t elementEnd(std::string_view doc, size_t start) {
             if (j >= doc.size()) return std::string_view::npos;
             const bool selfClosing = doc[j - 1] == '/';
             i = j + 1;
-            if (!selfClosing)
-                ++depth;
-            else if (depth == 0)
-                return i;
+            if (!selfClosing) ++depth;
+            else if (depth == 0) return i;
         }
         if (i == std::string_view::npos) return i;
     }
@@ -415,7 +408,7 @@ void SettingsStore::load() {
             const ptrdiff_t nameAt = el.offset_debug();
             const size_t begin = nameAt > 0 ? static_cast<size_t>(nameAt) - 1 : std::string_view::npos;
             const size_t end = begin < data.size() && data[begin] == '<' ? elementEnd(data, begin)
-                                                                          : std::string_view::npos;
+                                                                         : std::string_view::npos;
             if (end == std::string_view::npos) {
                 entries_.clear();
                 index_.clear();

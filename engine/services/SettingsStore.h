@@ -72,7 +72,7 @@ private:
     void handOver();
 
     std::string path_;
-    std::vector<Entry> entries_;                    // file order, new keys appended
+    std::vector<Entry> entries_;                     // file order, new keys appended
     std::unordered_map<std::string, size_t> index_;  // key -> entries_ position
     Observer observer_;
     uint64_t version_ = 0;  // counts the changes; the writer reports which version is on disk

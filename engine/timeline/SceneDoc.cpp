@@ -115,10 +115,12 @@ bool readTrack(const json& j, Track& t) {
         if (slash > start) t.path.push_back(path.substr(start, slash - start));
         start = slash + 1;
     }
-    static const std::pair<const char*, Track::Property> kProps[] = {
-        {"position", Track::Property::Position}, {"scale", Track::Property::Scale},
-        {"rotation", Track::Property::Rotation}, {"opacity", Track::Property::Opacity},
-        {"visible", Track::Property::Visible},   {"image", Track::Property::Image}};
+    static const std::pair<const char*, Track::Property> kProps[] = {{"position", Track::Property::Position},
+                                                                     {"scale", Track::Property::Scale},
+                                                                     {"rotation", Track::Property::Rotation},
+                                                                     {"opacity", Track::Property::Opacity},
+                                                                     {"visible", Track::Property::Visible},
+                                                                     {"image", Track::Property::Image}};
     std::string prop = str(j, "property");
     bool known = false;
     for (auto& [name, p] : kProps)
@@ -140,7 +142,8 @@ bool readTrack(const json& j, Track& t) {
                 key.value = p;
                 break;
             case Track::Property::Scale:
-                if (v->is_number()) key.value = Vec2(static_cast<float>(bounded(*v)), static_cast<float>(bounded(*v)));
+                if (v->is_number())
+                    key.value = Vec2(static_cast<float>(bounded(*v)), static_cast<float>(bounded(*v)));
                 else if (readVec2(*v, p)) key.value = p;
                 else continue;
                 break;

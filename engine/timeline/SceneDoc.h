@@ -42,7 +42,7 @@ struct Track {
     enum class Property { Position, Scale, Rotation, Opacity, Visible, Image };
     std::vector<std::string> path;  // names below the node the timeline runs on; empty: that node
     Property property = Property::Position;
-    std::vector<TrackKey> keys;     // sorted by frame
+    std::vector<TrackKey> keys;  // sorted by frame
 };
 
 struct TimelineDesc {

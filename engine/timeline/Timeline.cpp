@@ -106,7 +106,9 @@ void Timeline::play(const std::string& name, bool loop) {
         STAGE_LOGW("TIMELINE", "%s has no animation \"%s\"", file_.c_str(), name.c_str());
         return;
     }
-    trace::emit("anim", {{"file", file_}, {"node", target_ ? target_->name() : std::string()}, {"name", name},
+    trace::emit("anim", {{"file", file_},
+                         {"node", target_ ? target_->name() : std::string()},
+                         {"name", name},
                          {"loop", loop}});
     current_ = name;
     begin_ = it->second.first;

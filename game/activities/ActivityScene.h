@@ -28,11 +28,11 @@ using SceneFactory = std::function<std::shared_ptr<stage::Scene>()>;
 
 // Where a scene puts the frame's parts.
 struct FrameLayout {
-    const char* background;                // scene file loaded into mainNode
-    stage::Vec2 home;                      // homeButton
-    std::optional<stage::Vec2> next;       // nextButton, where the scene has one
-    stage::Vec2 sound;                     // the sound button
-    bool topStrip = false;                 // "black11.png" across the top
+    const char* background;           // scene file loaded into mainNode
+    stage::Vec2 home;                 // homeButton
+    std::optional<stage::Vec2> next;  // nextButton, where the scene has one
+    stage::Vec2 sound;                // the sound button
+    bool topStrip = false;            // "black11.png" across the top
     const char* trail = "particles/tinyExp.plist";
 };
 
@@ -107,11 +107,11 @@ public:
 
 protected:
     // ---- what each scene adds ----
-    virtual void setupContent() {}                  // after the common beginning, before LoadButton
-    virtual void addCameraButton() {}               // LoadButton step 1 (decoration)
-    virtual void addHandPointer() {}                // LoadButton step 6 (shopping)
-    virtual void enterExtras() {}                   // entering the stage, before the exit dialog
-    virtual void introStep() {}                     // 1 s after the enter transition
+    virtual void setupContent() {}                             // after the common beginning, before LoadButton
+    virtual void addCameraButton() {}                          // LoadButton step 1 (decoration)
+    virtual void addHandPointer() {}                           // LoadButton step 6 (shopping)
+    virtual void enterExtras() {}                              // entering the stage, before the exit dialog
+    virtual void introStep() {}                                // 1 s after the enter transition
     virtual bool hasSecondIntroStep() const { return false; }  // the board: 2.3333 s later
     virtual void secondIntroStep() {}
     // The frame buttons (home, then next); the decoration scene adds its own.

@@ -38,7 +38,8 @@ const Reaction& decorationReaction() {
 }  // namespace
 
 GamePlaySceneCakeDecoration::GamePlaySceneCakeDecoration()
-    : ActivityScene({"CakeDecoration.csb", {565, 40}, std::nullopt, {665, 40}, true, "particles/moveParticle.plist"}) {}
+    : ActivityScene(
+          {"CakeDecoration.csb", {565, 40}, std::nullopt, {665, 40}, true, "particles/moveParticle.plist"}) {}
 
 std::shared_ptr<Scene> GamePlaySceneCakeDecoration::createScene() {
     auto scene = Scene::createWithPhysics();

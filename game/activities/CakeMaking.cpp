@@ -16,8 +16,8 @@ using namespace stage;
 
 namespace {
 
-constexpr const char* kFlavourFiles[] = {"CakeMakingStrawbary.csb", "CakeMakingPaneApply.csb",
-                                         "CakeMakingApple.csb", "CakeMakingCholcate.csb", "CakeMakingVanila.csb"};
+constexpr const char* kFlavourFiles[] = {"CakeMakingStrawbary.csb", "CakeMakingPaneApply.csb", "CakeMakingApple.csb",
+                                         "CakeMakingCholcate.csb", "CakeMakingVanila.csb"};
 constexpr const char* kGirlFile = "CakeMakingGirl.csb";
 // Item 8 (the mixer) always returns here, wherever the flavour file stands it.
 constexpr Vec2 kMixerHome{95.91f, 187.88f};

@@ -13,7 +13,9 @@ using namespace stage;
 GamePlaySceneCakeSelection::GamePlaySceneCakeSelection()
     : ActivityScene({"selectioncake.csb", {40, 450}, std::nullopt, {120, 450}, false, "particles/tinyExp.plist"}) {}
 
-std::shared_ptr<Scene> GamePlaySceneCakeSelection::createScene() { return createSceneOf<GamePlaySceneCakeSelection>(); }
+std::shared_ptr<Scene> GamePlaySceneCakeSelection::createScene() {
+    return createSceneOf<GamePlaySceneCakeSelection>();
+}
 
 void GamePlaySceneCakeSelection::setupContent() {
     for (int i = 0; i < kFlavours; ++i) {

@@ -19,8 +19,8 @@ constexpr int kMixer = 6;
 }  // namespace
 
 GamePlaySceneCupCakeMaking::GamePlaySceneCupCakeMaking()
-    : ActivityScene({"CupcakejuiceMaking.csb", {40, 480}, Vec2(40, 320), {40, 400}, true,
-                     "particles/moveParticle.plist"}) {}
+    : ActivityScene(
+          {"CupcakejuiceMaking.csb", {40, 480}, Vec2(40, 320), {40, 400}, true, "particles/moveParticle.plist"}) {}
 
 std::shared_ptr<Scene> GamePlaySceneCupCakeMaking::createScene() {
     return createSceneOf<GamePlaySceneCupCakeMaking>();

@@ -30,12 +30,8 @@ constexpr const char* kDoor = "sounds/Microwavedoorclose.mp3";
 // Item 1 is an egg; the others pour. Items 5 and 6 add a scene animation before the next hint.
 const std::array<Reaction, kBatterItems>& batterReactions() {
     static const std::array<Reaction, kBatterItems> table = {{
-        pourReaction(kSugar, B),
-        eggReaction(B),
-        pourReaction(kSugar, B),
-        pourReaction("sounds/oil-drop.mp3", B),
-        pourReaction(kPour, B),
-        pourReaction(kPour, B, {{2, {anim(B, "MixtureCome")}}, {1, {advance(B)}}}),
+        pourReaction(kSugar, B), eggReaction(B), pourReaction(kSugar, B), pourReaction("sounds/oil-drop.mp3", B),
+        pourReaction(kPour, B), pourReaction(kPour, B, {{2, {anim(B, "MixtureCome")}}, {1, {advance(B)}}}),
         pourReaction("sounds/mixer-sound.mp3", B,
                      {{2, {anim(B, "RemoveAllitem")}}, {2.5, {advance(B)}}}),  // hints and wakes the oven
     }};
@@ -46,7 +42,8 @@ const std::array<Reaction, kBatterItems>& batterReactions() {
 // a shorter wait before the next hint.
 const std::array<Reaction, kJuiceDrops>& juiceReactions() {
     static const std::array<Reaction, kJuiceDrops> table = {{
-        {{anim(J, "juiceitemDrop0")}, {{1, {sound("sounds/drag.mp3")}}, {1.5, {burst(), praise()}}, {1, {advance(J)}}}},
+        {{anim(J, "juiceitemDrop0")},
+         {{1, {sound("sounds/drag.mp3")}}, {1.5, {burst(), praise()}}, {1, {advance(J)}}}},
         pourReaction(kPour, J, {{1, {advance(J)}}}),
         pourReaction(kSugar, J),  // hints and wakes the machine
     }};
@@ -54,36 +51,34 @@ const std::array<Reaction, kJuiceDrops>& juiceReactions() {
 }
 
 const Reaction& ovenDoorReaction() {
-    static const Reaction r = {
-        {anim(B, "DoorOpen"), sound(kDoor)},
-        {{2, {burst(), praise()}}, {2, {{Op::OvenOpened}, loopAnim(B, "OvenButtonAni"), activate(B, kOven)}}}};
+    static const Reaction r = {{anim(B, "DoorOpen"), sound(kDoor)},
+                               {{2, {burst(), praise()}},
+                                {2, {{Op::OvenOpened}, loopAnim(B, "OvenButtonAni"), activate(B, kOven)}}}};
     return r;
 }
 
 // The bake clears the oven away and hands over to the juice chain; the juice items' homes are where they
 // stand once they have come in.
 const Reaction& ovenBakeReaction() {
-    static const Reaction r = {
-        {anim(B, "OvenRun"), sound("sounds/MicrowaveSounds.mp3")},
-        {{3, {stopSounds()}},
-         {0.3333, {sound(kDoor)}},
-         {1, {burst(), praise()}},
-         {2, {anim(B, "RemoveOven")}},
-         {1.5, {anim(J, "itemComing")}},
-         {2, {{Op::TakeHomes, nullptr, J}, {Op::Unlock}, hint(J, 0), activate(J, 0)}}}};
+    static const Reaction r = {{anim(B, "OvenRun"), sound("sounds/MicrowaveSounds.mp3")},
+                               {{3, {stopSounds()}},
+                                {0.3333, {sound(kDoor)}},
+                                {1, {burst(), praise()}},
+                                {2, {anim(B, "RemoveOven")}},
+                                {1.5, {anim(J, "itemComing")}},
+                                {2, {{Op::TakeHomes, nullptr, J}, {Op::Unlock}, hint(J, 0), activate(J, 0)}}}};
     return r;
 }
 
 const Reaction& machineReaction() {
-    static const Reaction r = {
-        {anim(J, "MachineRun"), loopSound("sounds/grander.mp3")},
-        {{3, {stopSounds()}},
-         {1, {burst()}},
-         {2, {anim(J, "Removeitem")}},
-         {2, {anim(J, "JuiceDropinGlass")}},
-         {0.5, {loopSound(kPour)}},
-         {3, {stopSounds(), burst(), praise()}},
-         {1, {{Op::WobbleNext}}}}};
+    static const Reaction r = {{anim(J, "MachineRun"), loopSound("sounds/grander.mp3")},
+                               {{3, {stopSounds()}},
+                                {1, {burst()}},
+                                {2, {anim(J, "Removeitem")}},
+                                {2, {anim(J, "JuiceDropinGlass")}},
+                                {0.5, {loopSound(kPour)}},
+                                {3, {stopSounds(), burst(), praise()}},
+                                {1, {{Op::WobbleNext}}}}};
     return r;
 }
 

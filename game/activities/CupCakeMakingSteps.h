@@ -12,8 +12,8 @@ namespace cake::cupcake {
 inline constexpr int kBatterItems = 7;  // items 0-6 go into the bowl
 inline constexpr int kOven = 7;         // item 7 is the oven
 inline constexpr int kItems = 8;
-inline constexpr int kJuiceDrops = 3;   // juice items 0-2 go into the jug
-inline constexpr int kMachine = 3;      // juice item 3 is the juice machine
+inline constexpr int kJuiceDrops = 3;  // juice items 0-2 go into the jug
+inline constexpr int kMachine = 3;     // juice item 3 is the juice machine
 inline constexpr int kJuiceItems = 4;
 
 // The two halves of the screen, each with its own timeline and its own chain of items: the reaction

@@ -15,8 +15,8 @@ namespace {
 constexpr double kHomeTravel = 0.3;
 }
 
-void ItemChain::setup(ActivityScene* scene, std::vector<Node*> items, int draggable, Node* target,
-                      Timeline* timeline, std::string prefix, ChainRules rules) {
+void ItemChain::setup(ActivityScene* scene, std::vector<Node*> items, int draggable, Node* target, Timeline* timeline,
+                      std::string prefix, ChainRules rules) {
     scene_ = scene;
     items_ = std::move(items);
     active_.assign(items_.size(), false);

@@ -21,19 +21,19 @@ class ActivityScene;
 
 // When a carried item lands on its target.
 enum class DropRule {
-    BoxesOverlap,   // the item's box overlaps the target's box
-    FingerInside,   // the finger is inside the target's box (shopping's trolley)
+    BoxesOverlap,  // the item's box overlaps the target's box
+    FingerInside,  // the finger is inside the target's box (shopping's trolley)
 };
 
 // How a chain's items behave where the activities differ; the defaults are the kitchen's.
 struct ChainRules {
     DropRule drop = DropRule::BoxesOverlap;
-    bool stripSendsHome = true;      // a carried item touching the top strip goes home
-    bool pickUpAnimation = true;     // a pick-up stops the area's timeline and plays "itemEmpty" + index
+    bool stripSendsHome = true;   // a carried item touching the top strip goes home
+    bool pickUpAnimation = true;  // a pick-up stops the area's timeline and plays "itemEmpty" + index
     // In place of the looped hint animation (shopping marks its goods with a star instead).
     std::function<void(int)> hint;
-    std::function<void(int)> pickedUp;    // after item i has been picked up
-    std::function<void(int)> goingHome;   // item i starts its way home
+    std::function<void(int)> pickedUp;   // after item i has been picked up
+    std::function<void(int)> goingHome;  // item i starts its way home
 };
 
 class ItemChain {

@@ -47,10 +47,10 @@ private:
     void drop(int k);
     void pay();
     // The steps of a purchase.
-    void advance(int k);    // the star moves on to item k + 1, which becomes active
-    void walkBack();        // after item 5: the girl walks back before item 6 is offered
-    void offer(int i);      // the star shows and item i becomes active
-    void offerCoin();       // after the last item: the hand points at the coin
+    void advance(int k);  // the star moves on to item k + 1, which becomes active
+    void walkBack();      // after item 5: the girl walks back before item 6 is offered
+    void offer(int i);    // the star shows and item i becomes active
+    void offerCoin();     // after the last item: the hand points at the coin
     // What follows the reward, 3 s after the drop of item k.
     std::vector<TimedStep> afterPurchase(int k);
 

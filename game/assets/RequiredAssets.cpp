@@ -76,7 +76,8 @@ std::vector<RequiredAsset> build() {
 
     // Shopping.
     add(sceneFile("Shopping.csb",
-                  join({{"Girl", "Troylee", "StarShine", "dummyCoin", "HandPointer"}, family("item", 0, 17),
+                  join({{"Girl", "Troylee", "StarShine", "dummyCoin", "HandPointer"},
+                        family("item", 0, 17),
                         {"item3/tray", "item4/tray", "item6/tray", "item7/tray", "item8/tray"}}),
                   {"GirlMoveBack", "Handindi", "CoinMoveOnTable"}));
     add(sceneFile("ShoppingGirl.csb", {}, {"Breathing", "MainAni"}, {{"Shopping.csb", "Girl"}}));
@@ -90,7 +91,9 @@ std::vector<RequiredAsset> build() {
                   {{"CakeMaking.csb", "Girl"}, {"CupcakejuiceMaking.csb", "Girl"}, {"CakeDecoration.csb", "Girl"}}));
     for (const char* flavour : {"Strawbary", "PaneApply", "Apple", "Cholcate", "Vanila"}) {
         add(sceneFile(std::string("CakeMaking") + flavour + ".csb", join({{"dummybowal"}, family("item", 0, 9)}),
-                      join({family("itemAni", 0, 9), family("itemEmpty", 0, 8), family("itemDrop", 0, 8),
+                      join({family("itemAni", 0, 9),
+                            family("itemEmpty", 0, 8),
+                            family("itemDrop", 0, 8),
                             {"MixtureComing", "RemoveAllitem", "DoorOpen", "OvenButtonAni", "OvenRun"}})));
     }
     addFiles({"sounds/Microwavedoorclose.mp3", "sounds/MicrowaveSounds.mp3", "sounds/suger-pouring.mp3",
@@ -100,15 +103,21 @@ std::vector<RequiredAsset> build() {
     // Cupcake and juice making.
     add(sceneFile("CupcakejuiceMaking.csb",
                   join({{"Girl", "CupCakeBg", "juiceBg", "CupCakeBg/dummybowal", "juiceBg/jugdummy"},
-                        family("CupCakeBg/item", 0, 7), family("juiceBg/item", 0, 3)}),
+                        family("CupCakeBg/item", 0, 7),
+                        family("juiceBg/item", 0, 3)}),
                   {}));
     add(sceneFile("CupcakeMaking.csb", {},
-                  join({family("itemAni", 0, 7), family("itemEmpty", 0, 6), family("itemDrop", 0, 6),
+                  join({family("itemAni", 0, 7),
+                        family("itemEmpty", 0, 6),
+                        family("itemDrop", 0, 6),
                         {"MixtureCome", "RemoveAllitem", "DoorOpen", "OvenButtonAni", "OvenRun", "RemoveOven"}}),
                   {{"CupcakejuiceMaking.csb", "CupCakeBg"}}));
     add(sceneFile("CupJuiceMaking.csb", {},
-                  join({{"itemComing"}, family("juiceitemAni", 0, 3), family("juiceitemEmpty", 0, 2),
-                        family("juiceitemDrop", 0, 2), {"MachineRun", "Removeitem", "JuiceDropinGlass"}}),
+                  join({{"itemComing"},
+                        family("juiceitemAni", 0, 3),
+                        family("juiceitemEmpty", 0, 2),
+                        family("juiceitemDrop", 0, 2),
+                        {"MachineRun", "Removeitem", "JuiceDropinGlass"}}),
                   {{"CupcakejuiceMaking.csb", "juiceBg"}}));
     add(file("sounds/grander.mp3"));
 
@@ -116,9 +125,14 @@ std::vector<RequiredAsset> build() {
     add(sceneFile("CakeDecoration.csb", {"Girl"}, {}));
     for (int v = 1; v <= 5; ++v) {
         add(sceneFile("CakeDecorationSele" + std::to_string(v) + ".csb",
-                      join({{"dummy0"}, family("btn", 0, 4), {"DecoGrid"}, family("DecoGrid/", 1, 4),
+                      join({{"dummy0"},
+                            family("btn", 0, 4),
+                            {"DecoGrid"},
+                            family("DecoGrid/", 1, 4),
                             {"tickbutton", "Applyitem4"}}),
-                      join({family("itemAni", 0, 4), family("itemEmpty", 0, 4), family("itemDrop", 0, 3),
+                      join({family("itemAni", 0, 4),
+                            family("itemEmpty", 0, 4),
+                            family("itemDrop", 0, 3),
                             {"GridCome", "GridOut"}})));
         for (const auto& n : family("CakeDecoTop/CakeTop" + std::to_string(v) + "/", 1, 4, ".png")) add(file(n));
     }

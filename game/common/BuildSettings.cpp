@@ -13,9 +13,9 @@ bool BuildSettings::set(const std::string& name, const std::string& value) {
         parentalGate = value == "true" || value == "1";
         return true;
     }
-    std::string* slots[] = {&storePackageId, &developerPageUrl, &privacyPolicyUrl,
+    std::string* slots[] = {&storePackageId,    &developerPageUrl, &privacyPolicyUrl,
                             &hostActivityClass, &bigBannerMetaUrl, &moreAppsMetaUrl};
-    const char* names[] = {"storePackageId", "developerPageUrl", "privacyPolicyUrl",
+    const char* names[] = {"storePackageId",    "developerPageUrl", "privacyPolicyUrl",
                            "hostActivityClass", "bigBannerMetaUrl", "moreAppsMetaUrl"};
     for (size_t i = 0; i < std::size(names); ++i) {
         if (name == names[i]) {

@@ -31,9 +31,7 @@ StringKey moregameName(int i) { return {intern("moregameName" + std::to_string(i
 StringKey moregamelinkget(int i) { return {intern("moregamelinkget" + std::to_string(i))}; }
 BoolKey downloadComplete1gameName(int i) { return {intern("downloadComplete1gameName" + std::to_string(i))}; }
 StringKey ImagePathgameNamePng(int i) { return {intern("ImagePathgameName" + std::to_string(i) + ".png")}; }
-BoolKey downloadCompletemoregameName(int i) {
-    return {intern("downloadCompletemoregameName" + std::to_string(i))};
-}
+BoolKey downloadCompletemoregameName(int i) { return {intern("downloadCompletemoregameName" + std::to_string(i))}; }
 StringKey ImagePathmoregameNameJpg(int i) { return {intern("ImagePathmoregameName" + std::to_string(i) + ".jpg")}; }
 }  // namespace keys
 

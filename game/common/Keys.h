@@ -54,13 +54,13 @@ inline constexpr StringKey rulesloadBiggerBannerResponce{"rulesloadBiggerBannerR
 inline constexpr StringKey rulesloadMoreAppResponce{"rulesloadMoreAppResponce", ""};
 inline constexpr BoolKey internetoff{"internetoff"};
 // Families: fixed words joined with a decimal index.
-StringKey BiggBannerlinkget(int i);          // "BiggBannerlinkget" + i
-StringKey moregameName(int i);               // "moregameName" + i
-StringKey moregamelinkget(int i);            // "moregamelinkget" + i
-BoolKey downloadComplete1gameName(int i);    // "downloadComplete1" + "gameName" + i
-StringKey ImagePathgameNamePng(int i);       // "ImagePath" + "gameName" + i + ".png"
-BoolKey downloadCompletemoregameName(int i); // "downloadComplete" + "moregameName" + i
-StringKey ImagePathmoregameNameJpg(int i);   // "ImagePath" + "moregameName" + i + ".jpg"
+StringKey BiggBannerlinkget(int i);           // "BiggBannerlinkget" + i
+StringKey moregameName(int i);                // "moregameName" + i
+StringKey moregamelinkget(int i);             // "moregamelinkget" + i
+BoolKey downloadComplete1gameName(int i);     // "downloadComplete1" + "gameName" + i
+StringKey ImagePathgameNamePng(int i);        // "ImagePath" + "gameName" + i + ".png"
+BoolKey downloadCompletemoregameName(int i);  // "downloadComplete" + "moregameName" + i
+StringKey ImagePathmoregameNameJpg(int i);    // "ImagePath" + "moregameName" + i + ".jpg"
 
 // Navigation and the baking run.
 inline constexpr BoolKey callFromMain{"callFromMain", false};

@@ -49,7 +49,9 @@ bool Music::isBackGroundMusicPlaying() const { return audio().isBackgroundMusicP
 
 void Music::setbackGroundMusicVolume(float volume) { audio().setBackgroundMusicVolume(volume); }
 
-unsigned Music::playEffect(const std::string& file, bool loop) { return audio().playEffect(file, loop, 1.0f, 0.0f, 1.0f); }
+unsigned Music::playEffect(const std::string& file, bool loop) {
+    return audio().playEffect(file, loop, 1.0f, 0.0f, 1.0f);
+}
 
 void Music::playEffectWithDelay(const std::string& file, float delay, Layer* layer) {
     if (!layer) return;
@@ -82,8 +84,8 @@ void Music::menuSoundCallback(Node* sender) {
 void Music::toggleSound() {
     bool unlocked = read(keys::touchState);
     if (soundItem_) {
-        soundItem_->runAction(sequence({eased(Ease::CubicInOut, scaleTo(0.2, 0.8f)),
-                                        eased(Ease::CubicInOut, scaleTo(0.2, 1.0f))}));
+        soundItem_->runAction(
+            sequence({eased(Ease::CubicInOut, scaleTo(0.2, 0.8f)), eased(Ease::CubicInOut, scaleTo(0.2, 1.0f))}));
     }
     STAGE_LOGD("Music", "is touch :: %d", unlocked ? 1 : 0);
     if (!unlocked) return;
@@ -124,12 +126,15 @@ void Music::enableSceneTouch() { write(keys::touchState, true); }
 void Music::disableSceneTouch() { write(keys::touchState, false); }
 bool Music::isSceneTouchEnable() const { return read(keys::touchState); }
 
-void Music::runScene(std::shared_ptr<Scene> scene) { Engine::get().director().replaceScene(std::move(scene), kSceneFade); }
+void Music::runScene(std::shared_ptr<Scene> scene) {
+    Engine::get().director().replaceScene(std::move(scene), kSceneFade);
+}
 void Music::runWithInterScene(std::shared_ptr<Scene> scene) { runScene(std::move(scene)); }
 
 void Music::shakeNodeEase(Node* node, float dx, float dy, float t) {
     if (!node) return;
-    node->runAction(repeatForever(eased(Ease::ExponentialInOut, sequence({moveBy(t, {dx, dy}), moveBy(t, {-dx, -dy})}))));
+    node->runAction(
+        repeatForever(eased(Ease::ExponentialInOut, sequence({moveBy(t, {dx, dy}), moveBy(t, {-dx, -dy})}))));
 }
 
 void Music::shakeNode(Node* node, float dx, float dy, float t) {
@@ -139,7 +144,8 @@ void Music::shakeNode(Node* node, float dx, float dy, float t) {
 
 void Music::scaleUpDown(Node* node, float t, float s1, float s2) {
     if (!node) return;
-    node->runAction(repeatForever(eased(Ease::BounceInOut, sequence({wait(t), scaleTo(t, s1), wait(t), scaleTo(t, s2)}))));
+    node->runAction(
+        repeatForever(eased(Ease::BounceInOut, sequence({wait(t), scaleTo(t, s1), wait(t), scaleTo(t, s2)}))));
 }
 
 void Music::eyeBlink(Node* node, float hold) {

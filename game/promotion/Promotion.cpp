@@ -123,8 +123,7 @@ void Promotion::onHttpRequestCompletedBigBanner(stage::HttpClient*, stage::HttpR
         STAGE_LOGD(kTag, "4 big-banner metadata incomplete");
         return;
     }
-    if (!keepable(bigBannerPortraitUrls, 1) || !keepable(bigBannerLandscapeUrls, 1) ||
-        !keepable(bigBannerLinks, 1)) {
+    if (!keepable(bigBannerPortraitUrls, 1) || !keepable(bigBannerLandscapeUrls, 1) || !keepable(bigBannerLinks, 1)) {
         STAGE_LOGW(kTag, "4 big-banner metadata dropped: a value is longer than %zu bytes", kMaxValueBytes);
         return;
     }
@@ -156,8 +155,9 @@ void Promotion::onHttpRequestCompletedMoreApps(stage::HttpClient*, stage::HttpRe
         return;
     }
     if (keptEntries < entries || keptPictures < pictures) {
-        STAGE_LOGW(kTag, "5 more-apps metadata cut to %zu of %zu entries and %zu of %zu pictures (at most %zu "
-                         "entries, %zu bytes a value)",
+        STAGE_LOGW(kTag,
+                   "5 more-apps metadata cut to %zu of %zu entries and %zu of %zu pictures (at most %zu "
+                   "entries, %zu bytes a value)",
                    keptEntries, entries, keptPictures, pictures, kMaxMoreAppsEntries, kMaxValueBytes);
     }
     for (size_t i = 0; i < keptEntries; ++i) {

@@ -33,7 +33,8 @@ public:
     static std::vector<std::string> getData(const std::string& text, const std::string& tag);
 
     // Image batches: urls[i] is stored as writable path + names[i].
-    void downloadImageFromUrlForNewClient(const std::vector<std::string>& urls, const std::vector<std::string>& names);
+    void downloadImageFromUrlForNewClient(const std::vector<std::string>& urls,
+                                          const std::vector<std::string>& names);
     void downloadImageMoreAppFromUrl(const std::vector<std::string>& urls, const std::vector<std::string>& names);
 
     std::shared_ptr<stage::Downloader> downloader;

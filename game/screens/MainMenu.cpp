@@ -202,7 +202,9 @@ bool MainMenu::onTouchBegan(Touch* touch, Event*) {
     return true;
 }
 
-void MainMenu::onTouchMoved(Touch* touch, Event*) { heartParticle_->setPosition(convertToNodeSpace(touch->location())); }
+void MainMenu::onTouchMoved(Touch* touch, Event*) {
+    heartParticle_->setPosition(convertToNodeSpace(touch->location()));
+}
 
 void MainMenu::onTouchEnded(Touch*, Event*) { heartParticle_->stopSystem(); }
 

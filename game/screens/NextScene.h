@@ -12,7 +12,7 @@ enum class SceneId {
     Splash,
     MainMenu,
     LevelUp,
-    CakeSelection,   // the flavour selection
+    CakeSelection,  // the flavour selection
     ActivityBoard,
     CakeMaking,
     Shopping,

@@ -85,7 +85,8 @@ bool ParentalGate::init() {
     for (int i = kAnswers - 1; i > 0; --i) std::swap(values[i], values[std::rand() % (i + 1)]);
     for (int i = 0; i < kAnswers; ++i) {
         float x = 480 + (static_cast<float>(i) - 1.5f) * 130;
-        answers_[i] = {addSprite(self, "parentalGate/answer" + std::to_string(values[i]) + ".png", {x, 265}), values[i]};
+        answers_[i] = {addSprite(self, "parentalGate/answer" + std::to_string(values[i]) + ".png", {x, 265}),
+                       values[i]};
         answers_[i].button->setName("answer" + std::to_string(i));
     }
     addSprite(self, "parentalGate/holdBack.png", {480, 170});

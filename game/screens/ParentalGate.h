@@ -63,8 +63,8 @@ private:
     stage::Sprite* holdFill_ = nullptr;
     std::shared_ptr<stage::EventListener> touchListener_, keyListener_;
     int question_ = 0;
-    int held_ = -1;       // the answer under the finger, -1 for none
-    float heldFor_ = 0;   // seconds it has been held
+    int held_ = -1;      // the answer under the finger, -1 for none
+    float heldFor_ = 0;  // seconds it has been held
     bool cancelPressed_ = false;
     bool open_ = false;
 };

@@ -13,7 +13,9 @@ namespace cake {
 
 using namespace stage;
 
-std::shared_ptr<TavloPolicy> TavloPolicy::createTavloPolicy(Menu* menu, Layer* parent) { return create(menu, parent); }
+std::shared_ptr<TavloPolicy> TavloPolicy::createTavloPolicy(Menu* menu, Layer* parent) {
+    return create(menu, parent);
+}
 
 std::shared_ptr<TavloPolicy> TavloPolicy::create(Menu* menu, Layer* parent) {
     auto layer = std::make_shared<TavloPolicy>();

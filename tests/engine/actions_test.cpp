@@ -108,8 +108,8 @@ TEST_F(ActionsTest, RepeatForeverCyclesWithoutDrift) {
     auto node = Node::make();
     scene_->addChild(node);
     std::vector<long> marks;
-    node->runAction(repeatForever(sequence({wait(0.5), scaleTo(0.5, 1.2f), wait(0.5), scaleTo(0.5, 1.0f),
-                                            call([&] { marks.push_back(frame()); })})));
+    node->runAction(repeatForever(sequence(
+        {wait(0.5), scaleTo(0.5, 1.2f), wait(0.5), scaleTo(0.5, 1.0f), call([&] { marks.push_back(frame()); })})));
     frames(30 * 20 + 1);
     ASSERT_EQ(marks.size(), 10u);
     EXPECT_EQ(marks[0], 60);

@@ -29,15 +29,21 @@ std::string wavBytes(double seconds) {
     const uint32_t rate = 22050;
     const auto samples = static_cast<uint32_t>(rate * seconds);
     std::string out;
-    auto u32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF); };
-    auto u16 = [&](uint16_t v) { out += static_cast<char>(v & 0xFF); out += static_cast<char>(v >> 8); };
+    auto u32 = [&](uint32_t v) {
+        for (int i = 0; i < 4; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
+    };
+    auto u16 = [&](uint16_t v) {
+        out += static_cast<char>(v & 0xFF);
+        out += static_cast<char>(v >> 8);
+    };
     out += "RIFF";
     u32(36 + samples * 2);
     out += "WAVEfmt ";
     u32(16), u16(1), u16(1), u32(rate), u32(rate * 2), u16(2), u16(16);
     out += "data";
     u32(samples * 2);
-    for (uint32_t i = 0; i < samples; ++i) u16(static_cast<uint16_t>(static_cast<int16_t>(8000 * std::sin(i * 0.05))));
+    for (uint32_t i = 0; i < samples; ++i)
+        u16(static_cast<uint16_t>(static_cast<int16_t>(8000 * std::sin(i * 0.05))));
     return out;
 }
 
@@ -101,8 +107,8 @@ TEST_F(AudioTest, MissingMusicIsTracedLoggedAndNotPlayed) {
 TEST_F(AudioTest, MusicVolumeIsClampedAndTraced) {
     const struct {
         float asked, applied;
-    } cases[] = {{0.0f, 0.0f}, {1.0f, 1.0f}, {0.25f, 0.25f}, {3.0f, 1.0f}, {-0.5f, 0.0f},
-                 {std::numeric_limits<float>::quiet_NaN(), 0.0f}};
+    } cases[] = {{0.0f, 0.0f}, {1.0f, 1.0f},  {0.25f, 0.25f},
+                 {3.0f, 1.0f}, {-0.5f, 0.0f}, {std::numeric_limits<float>::quiet_NaN(), 0.0f}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.asked);
         traced.clear();
@@ -130,9 +136,8 @@ TEST_F(AudioTest, EffectsGetFreshIdsAndReachTheBackend) {
     EXPECT_NE(log.find("sounds/none.mp3"), std::string::npos);
 
     ASSERT_EQ(traced.size(), 3u);
-    EXPECT_EQ(traced[0].dump(),
-              R"({"t":0.4,"f":12,"ev":"effect","file":"sounds/selection.mp3","loop":false,"id":)" +
-                  std::to_string(a) + "}");
+    EXPECT_EQ(traced[0].dump(), R"({"t":0.4,"f":12,"ev":"effect","file":"sounds/selection.mp3","loop":false,"id":)" +
+                                    std::to_string(a) + "}");
     EXPECT_EQ(traced[2]["file"], "sounds/none.mp3");
     EXPECT_EQ(traced[2]["id"], missing);
 
@@ -160,8 +165,10 @@ TEST_F(AudioTest, EffectControlsAddressTheirId) {
     audio->stopAllEffects();
     EXPECT_FALSE(headless->effectActive(b));
 
-    const std::vector<std::pair<Kind, unsigned>> expected = {
-        {Kind::PauseEffect, a}, {Kind::ResumeEffect, a}, {Kind::StopEffect, a}, {Kind::StopAll, 0}};
+    const std::vector<std::pair<Kind, unsigned>> expected = {{Kind::PauseEffect, a},
+                                                             {Kind::ResumeEffect, a},
+                                                             {Kind::StopEffect, a},
+                                                             {Kind::StopAll, 0}};
     std::vector<std::pair<Kind, unsigned>> got;
     for (const AudioCall& c : headless->calls()) got.emplace_back(c.kind, c.id);
     EXPECT_EQ(got, expected);

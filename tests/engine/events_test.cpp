@@ -48,7 +48,7 @@ TEST_F(EventsTest, OrderIsNegativeFixedThenTopMostNodeThenPositiveFixed) {
     dispatcher().addEventListenerWithFixedPriority(recorder("fixed1", false, false), 1);
     tap({10, 10});
     EXPECT_EQ(log_, (std::vector<std::string>{"fixed-1:began", "onTop:began", "high:began", "low:began",
-                                               "fixed1:began", "fixed3:began"}));
+                                              "fixed1:began", "fixed3:began"}));
 }
 
 TEST_F(EventsTest, ClaimingAndSwallowing) {
@@ -202,7 +202,7 @@ TEST_F(EventsTest, TheRankingFollowsEveryChangeOfTheGraph) {
     EXPECT_EQ(first(), "b:began");
     b->removeFromParent(false);  // off stage: hears nothing, even though it is still registered
     EXPECT_EQ(first(), "a:began");
-    holder->addChild(b);         // back, under a node that paints below a
+    holder->addChild(b);  // back, under a node that paints below a
     b->setGlobalZOrder(0);
     EXPECT_EQ(first(), "a:began");
     holder->setLocalZOrder(4);

@@ -42,12 +42,12 @@ TEST_F(FileUtilsTest, SearchPathsInOrderThenTheRoot) {
         const char* name;
         const char* foundIn;  // "" when it must not be found
     } cases[] = {
-        {"x.png", "a/x.png"},        // first search path wins over the second and the root
-        {"y.png", "b/y.png"},        // second search path
-        {"z.png", "z.png"},          // fallback to the root
+        {"x.png", "a/x.png"},  // first search path wins over the second and the root
+        {"y.png", "b/y.png"},  // second search path
+        {"z.png", "z.png"},    // fallback to the root
         {"sounds/s.mp3", "sounds/s.mp3"},
         {"missing.png", ""},
-        {"dir.png", ""},             // a folder is not a file
+        {"dir.png", ""},  // a folder is not a file
         {"", ""},
     };
     for (const Case& c : cases) {

@@ -65,7 +65,8 @@ TEST_P(FrameTimeTest, AHalfSecondWaitFiresInItsFifteenthFrame) {
 
 INSTANTIATE_TEST_SUITE_P(Intervals, FrameTimeTest, ::testing::Values(double(1.0f / 30), 1.0 / 30),
                          [](const ::testing::TestParamInfo<double>& info) {
-                             return info.param == 1.0 / 30 ? std::string("ExactThirtieth") : std::string("FloatThirtieth");
+                             return info.param == 1.0 / 30 ? std::string("ExactThirtieth")
+                                                           : std::string("FloatThirtieth");
                          });
 
 }  // namespace

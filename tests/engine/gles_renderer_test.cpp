@@ -104,7 +104,7 @@ TEST_F(GlesRendererTest, ReleasedImagesGiveBackTheirPlaceAndAreNeverDrawnStale) 
     Scene* scene = show({sprite("pic.png", {100, 100})});
     EXPECT_TRUE(near(pixelAt(100, 100), kRed));
     EXPECT_EQ(gpu().cachedTextures(), 2u);  // the picture and the particle disc, uploaded with the scene
-    for (int i = 0; i < 4; ++i) {  // several tries, so that a freed address has a chance to be reused
+    for (int i = 0; i < 4; ++i) {           // several tries, so that a freed address has a chance to be reused
         scene->removeAllChildren();
         Engine::get().textures().removeUnusedTextures();
         image("pic.png", 20, 20, i % 2 ? kRed : kBlue);
@@ -203,7 +203,8 @@ class GlesWindowTest : public testing_support::EngineFixture {
 protected:
     void SetUp() override { startEngine(assets_.path(), 480, 320); }
     void TearDown() override {
-        for (auto& [name, value] : saved_) value ? ::setenv(name.c_str(), value->c_str(), 1) : ::unsetenv(name.c_str());
+        for (auto& [name, value] : saved_)
+            value ? ::setenv(name.c_str(), value->c_str(), 1) : ::unsetenv(name.c_str());
         EngineFixture::TearDown();
     }
     void env(const char* name, const char* value) {

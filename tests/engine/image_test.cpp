@@ -100,9 +100,12 @@ TEST(ImageDecode, EveryLayoutMatchesLibpng) {
         const char* name;
         png_uint_32 format;
     } layouts[] = {
-        {"grey", PNG_FORMAT_GRAY},       {"grey+alpha", PNG_FORMAT_GA},
-        {"rgb", PNG_FORMAT_RGB},         {"rgba", PNG_FORMAT_RGBA},
-        {"bgra", PNG_FORMAT_BGRA},       {"16-bit rgba", PNG_FORMAT_RGBA | PNG_FORMAT_FLAG_LINEAR},
+        {"grey", PNG_FORMAT_GRAY},
+        {"grey+alpha", PNG_FORMAT_GA},
+        {"rgb", PNG_FORMAT_RGB},
+        {"rgba", PNG_FORMAT_RGBA},
+        {"bgra", PNG_FORMAT_BGRA},
+        {"16-bit rgba", PNG_FORMAT_RGBA | PNG_FORMAT_FLAG_LINEAR},
         {"16-bit grey", PNG_FORMAT_LINEAR_Y},
     };
     for (const auto& l : layouts) {

@@ -37,9 +37,7 @@ TEST(JniNoVm, LookupsFailWithOneLogLine) {
     EXPECT_FALSE(::testing::internal::GetCapturedStderr().empty());
 }
 
-TEST(JniNoVm, NullStringsConvertToEmpty) {
-    EXPECT_EQ(Jni::jstringToUtf8(nullptr, nullptr), "");
-}
+TEST(JniNoVm, NullStringsConvertToEmpty) { EXPECT_EQ(Jni::jstringToUtf8(nullptr, nullptr), ""); }
 
 // ---- against a stand-in VM: the JNI function tables with just the entries the bridge calls. Only what a
 // real JVM cannot show (host/java's tests drive the library from one): lookups that fail in a particular
@@ -177,10 +175,10 @@ TEST_F(JniStandInTest, StringsConvertFromUtf16ToUtf8) {
         {u"", ""},
         {u"1234567890", "1234567890"},
         {u"cr\u00e8me \u20ac", "cr\xc3\xa8me \xe2\x82\xac"},
-        {u"\U0001F382", "\xf0\x9f\x8e\x82"},             // surrogate pair joined into one 4-byte sequence
+        {u"\U0001F382", "\xf0\x9f\x8e\x82"},                   // surrogate pair joined into one 4-byte sequence
         {std::u16string(u"a\0b", 3), std::string("a\0b", 3)},  // NUL as one byte, not modified UTF-8's two
-        {std::u16string{0xD83C, u'x'}, "\xef\xbf\xbdx"},  // lone high surrogate
-        {std::u16string{0xDF82}, "\xef\xbf\xbd"},         // lone low surrogate
+        {std::u16string{0xD83C, u'x'}, "\xef\xbf\xbdx"},       // lone high surrogate
+        {std::u16string{0xDF82}, "\xef\xbf\xbd"},              // lone low surrogate
         {std::u16string{0xDF82, 0xD83C}, "\xef\xbf\xbd\xef\xbf\xbd"},  // pair in the wrong order
     };
     for (const auto& c : cases) {

@@ -21,8 +21,8 @@ class NodeLifetimeTest : public testing_support::SceneFixture {};
 TEST_F(NodeLifetimeTest, ANodeDestroyedWithPendingActionsLeavesNothingBehind) {
     struct Case {
         const char* what;
-        bool onStage;        // added to the scene before its actions are due
-        bool duringAFrame;   // released by another node's callback, in the middle of a tick
+        bool onStage;       // added to the scene before its actions are due
+        bool duringAFrame;  // released by another node's callback, in the middle of a tick
     };
     const Case cases[] = {
         {"taken off the stage without cleanup, then released", true, false},

@@ -122,20 +122,21 @@ TEST(ParticleDefParse, RejectsMalformedDocuments) {
         {"not finite", "<plist><dict><key>gravityy</key><real>nan</real></dict></plist>", "'gravityy'"},
         {"overflow", "<plist><dict><key>angle</key><real>1e999</real></dict></plist>", "'angle'"},
         {"array for a number", "<plist><dict><key>angle</key><array/></dict></plist>", "'angle'"},
-        {"negative count", "<plist><dict><key>maxParticles</key><real>-5</real></dict></plist>",
-         "'maxParticles'"},
-        {"absurd count", "<plist><dict><key>maxParticles</key><real>1e9</real></dict></plist>",
-         "'maxParticles'"},
+        {"negative count", "<plist><dict><key>maxParticles</key><real>-5</real></dict></plist>", "'maxParticles'"},
+        {"absurd count", "<plist><dict><key>maxParticles</key><real>1e9</real></dict></plist>", "'maxParticles'"},
         {"unknown emitter", "<plist><dict><key>emitterType</key><integer>2</integer></dict></plist>",
          "'emitterType'"},
-        {"bad blend", "<plist><dict><key>blendFuncSource</key><real>-1</real></dict></plist>",
-         "'blendFuncSource'"},
+        {"bad blend", "<plist><dict><key>blendFuncSource</key><real>-1</real></dict></plist>", "'blendFuncSource'"},
         {"texture not a string", "<plist><dict><key>textureFileName</key><real>3</real></dict></plist>",
          "'textureFileName'"},
-        {"texture above the pack", "<plist><dict><key>textureFileName</key><string>../../etc/passwd</string>"
-         "</dict></plist>", "leaves the asset pack"},
-        {"texture out through a subfolder", "<plist><dict><key>textureFileName</key><string>particles/../../x.png"
-         "</string></dict></plist>", "leaves the asset pack"},
+        {"texture above the pack",
+         "<plist><dict><key>textureFileName</key><string>../../etc/passwd</string>"
+         "</dict></plist>",
+         "leaves the asset pack"},
+        {"texture out through a subfolder",
+         "<plist><dict><key>textureFileName</key><string>particles/../../x.png"
+         "</string></dict></plist>",
+         "leaves the asset pack"},
         {"absolute texture", "<plist><dict><key>textureFileName</key><string>/etc/passwd</string></dict></plist>",
          "leaves the asset pack"},
     };
@@ -333,9 +334,9 @@ TEST(ParticleSimMotion, GravityModeFollowsAngleSpeedAndGravity) {
         Vec2 direction;  // expected sign of the displacement on each axis (0: none)
     };
     const Case cases[] = {
-        {90, 0, {0, -100}, {0, -1}},   // gravity pulls down
-        {0, 50, {0, 0}, {1, 0}},       // 0 degrees is right
-        {90, 50, {0, 0}, {0, 1}},      // 90 is up
+        {90, 0, {0, -100}, {0, -1}},  // gravity pulls down
+        {0, 50, {0, 0}, {1, 0}},      // 0 degrees is right
+        {90, 50, {0, 0}, {0, 1}},     // 90 is up
         {180, 50, {0, -10}, {-1, -1}},
     };
     for (const Case& c : cases) {

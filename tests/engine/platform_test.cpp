@@ -27,8 +27,8 @@ protected:
     void start(stage::PlatformKind kind, int w = 1280, int h = 720) {
         stage::EngineConfig c;
         c.assetRoot = CAKE_ASSET_DIR;
-        c.writableDir = (std::filesystem::temp_directory_path() / ("cake_platform_" + std::to_string(::getpid())))
-                            .string();
+        c.writableDir =
+            (std::filesystem::temp_directory_path() / ("cake_platform_" + std::to_string(::getpid()))).string();
         c.screenWidth = w;
         c.screenHeight = h;
         c.platform = kind;
@@ -171,7 +171,10 @@ TEST(HostOptions, ParsesTheRunnersSpellings) {
     ASSERT_EQ(o.settings.size(), 1u);
     EXPECT_EQ(o.settings[0], (std::pair<std::string, std::string>{"hostActivityClass", "x.Y=z"}));
 
-    const std::vector<std::vector<std::string>> bad = {{"--data"}, {"--set", "novalue"}, {"--set", "=v"}, {"--screen"},
+    const std::vector<std::vector<std::string>> bad = {{"--data"},
+                                                       {"--set", "novalue"},
+                                                       {"--set", "=v"},
+                                                       {"--screen"},
                                                        {"run.txt"}};
     for (const auto& args : bad) {
         EXPECT_FALSE(stage::parseHostOptions(args, o, error)) << args[0];

@@ -66,12 +66,13 @@ protected:
         Vec2 v = Engine::get().director().convertToUI({x, y});
         return img.at(static_cast<int>(v.x), static_cast<int>(v.y));
     }
-
 };
 
 // A 40 x 20 red sprite centred at design (100, 200) covers design x 80..120, y 190..210 on every screen.
 TEST_F(RenderTest, ExactFitPlacesASpriteOnTheScreensPixels) {
-    struct Case { int w, h; } cases[] = {{960, 640}, {1920, 1080}};
+    struct Case {
+        int w, h;
+    } cases[] = {{960, 640}, {1920, 1080}};
     for (auto c : cases) {
         SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
         screen(c.w, c.h);
@@ -82,11 +83,16 @@ TEST_F(RenderTest, ExactFitPlacesASpriteOnTheScreensPixels) {
         ASSERT_EQ(img.height, c.h);
         float sx = c.w / 960.0f, sy = c.h / 640.0f;
         int left = int(80 * sx), right = int(120 * sx), top = int(c.h - 210 * sy), bottom = int(c.h - 190 * sy);
-        for (auto [x, y] : {std::pair{left + 1, top + 1}, {right - 2, top + 1}, {left + 1, bottom - 2},
-                            {right - 2, bottom - 2}, {(left + right) / 2, (top + bottom) / 2}})
+        for (auto [x, y] : {std::pair{left + 1, top + 1},
+                            {right - 2, top + 1},
+                            {left + 1, bottom - 2},
+                            {right - 2, bottom - 2},
+                            {(left + right) / 2, (top + bottom) / 2}})
             EXPECT_TRUE(near(img.at(x, y), kRed)) << "inside at " << x << "," << y;
-        for (auto [x, y] : {std::pair{left - 2, (top + bottom) / 2}, {right + 1, (top + bottom) / 2},
-                            {(left + right) / 2, top - 2}, {(left + right) / 2, bottom + 1}})
+        for (auto [x, y] : {std::pair{left - 2, (top + bottom) / 2},
+                            {right + 1, (top + bottom) / 2},
+                            {(left + right) / 2, top - 2},
+                            {(left + right) / 2, bottom + 1}})
             EXPECT_TRUE(near(img.at(x, y), kBlack)) << "outside at " << x << "," << y;
     }
 }
@@ -94,7 +100,10 @@ TEST_F(RenderTest, ExactFitPlacesASpriteOnTheScreensPixels) {
 // Position, anchor, scale, rotation (clockwise), flip and the parent chain, on a red|blue 40 x 20 sprite.
 TEST_F(RenderTest, SpritesDrawWithTheirFullTransform) {
     image("rb.png", 40, 20, kRed, kBlue);
-    struct Probe { Vec2 design; Color want; };
+    struct Probe {
+        Vec2 design;
+        Color want;
+    };
     struct Case {
         const char* name;
         std::function<void(Sprite&, Node& parent)> setup;
@@ -102,13 +111,19 @@ TEST_F(RenderTest, SpritesDrawWithTheirFullTransform) {
     } cases[] = {
         {"plain", [](Sprite&, Node&) {}, {{{465, 320}, kRed}, {{495, 320}, kBlue}, {{480, 333}, kBlack}}},
         {"flipped", [](Sprite& s, Node&) { s.setFlippedX(true); }, {{{465, 320}, kBlue}, {{495, 320}, kRed}}},
-        {"rotated 90", [](Sprite& s, Node&) { s.setRotation(90); },
+        {"rotated 90",
+         [](Sprite& s, Node&) { s.setRotation(90); },
          {{{480, 335}, kRed}, {{480, 305}, kBlue}, {{495, 320}, kBlack}}},
-        {"scaled 2 x 0.5", [](Sprite& s, Node&) { s.setScale(2, 0.5f); },
+        {"scaled 2 x 0.5",
+         [](Sprite& s, Node&) { s.setScale(2, 0.5f); },
          {{{445, 320}, kRed}, {{515, 320}, kBlue}, {{480, 327}, kBlack}}},
-        {"anchor bottom left", [](Sprite& s, Node&) { s.setAnchorPoint({0, 0}); },
+        {"anchor bottom left",
+         [](Sprite& s, Node&) {
+             s.setAnchorPoint({0, 0});
+         },
          {{{485, 325}, kRed}, {{515, 335}, kBlue}, {{475, 325}, kBlack}}},
-        {"parent moved and scaled", [](Sprite&, Node& p) { p.setPosition(-480, -320), p.setScale(2); },
+        {"parent moved and scaled",
+         [](Sprite&, Node& p) { p.setPosition(-480, -320), p.setScale(2); },
          {{{450, 320}, kRed}, {{510, 320}, kBlue}, {{480, 345}, kBlack}}},
     };
     for (auto& c : cases) {
@@ -119,7 +134,8 @@ TEST_F(RenderTest, SpritesDrawWithTheirFullTransform) {
         c.setup(*s, *parent);
         show({parent});
         Image img = frame();
-        for (auto& p : c.probes) EXPECT_TRUE(near(at(img, p.design.x, p.design.y), p.want)) << p.design.x << "," << p.design.y;
+        for (auto& p : c.probes)
+            EXPECT_TRUE(near(at(img, p.design.x, p.design.y), p.want)) << p.design.x << "," << p.design.y;
     }
 }
 
@@ -177,7 +193,9 @@ TEST_F(RenderTest, ProgressBarShowsItsPercentageFromTheLeft) {
     bar->setBarChangeRate({1, 0});
     bar->setPosition(480, 320);  // design x 430..530
     show({bar});
-    struct Case { float percent, edge; } cases[] = {{50, 480}, {25, 455}, {100, 530}};
+    struct Case {
+        float percent, edge;
+    } cases[] = {{50, 480}, {25, 455}, {100, 530}};
     for (auto c : cases) {
         SCOPED_TRACE(c.percent);
         bar->setPercentage(c.percent);
@@ -197,12 +215,14 @@ std::string particleFile(const std::string& texture, float size) {
         <key>emissionRate</key><real>100</real>
         <key>particleLifespan</key><real>100</real>
         <key>speed</key><real>0</real>
-        <key>startParticleSize</key><real>)" + std::to_string(size) + R"(</real>
+        <key>startParticleSize</key><real>)" +
+           std::to_string(size) + R"(</real>
         <key>startColorRed</key><real>1</real><key>startColorGreen</key><real>0</real>
         <key>startColorBlue</key><real>0</real><key>startColorAlpha</key><real>1</real>
         <key>finishColorRed</key><real>1</real><key>finishColorGreen</key><real>0</real>
         <key>finishColorBlue</key><real>0</real><key>finishColorAlpha</key><real>1</real>
-        <key>textureFileName</key><string>)" + texture + R"(</string>
+        <key>textureFileName</key><string>)" +
+           texture + R"(</string>
     </dict></plist>)";
 }
 
@@ -244,7 +264,9 @@ TEST_F(RenderTest, ShotIsAPngOfTheScreensSize) {
     SDL_FreeSurface(raw);
     EXPECT_EQ(s->w, 480);
     EXPECT_EQ(s->h, 320);
-    auto px = [&](int x, int y) { return reinterpret_cast<Color*>(static_cast<uint8_t*>(s->pixels) + y * s->pitch)[x]; };
+    auto px = [&](int x, int y) {
+        return reinterpret_cast<Color*>(static_cast<uint8_t*>(s->pixels) + y * s->pitch)[x];
+    };
     EXPECT_TRUE(near(px(240, 160), kRed));
     EXPECT_TRUE(near(px(10, 10), kBlack));
     SDL_FreeSurface(s);
@@ -302,8 +324,10 @@ TEST_F(RenderTest, FadeShowsTheOutgoingSceneThenBlackThenTheIncoming) {
     frames(1);
     d.replaceScene(full("blue.png"), 0.4);
     frames(1);  // the frame that starts the fade counts no time
-    struct Step { int frames; Color want; } steps[] = {
-        {0, kRed}, {3, {128, 0, 0, 255}}, {3, kBlack}, {3, {0, 0, 128, 255}}, {4, kBlue}};
+    struct Step {
+        int frames;
+        Color want;
+    } steps[] = {{0, kRed}, {3, {128, 0, 0, 255}}, {3, kBlack}, {3, {0, 0, 128, 255}}, {4, kBlue}};
     for (auto s : steps) {
         frames(s.frames);
         EXPECT_TRUE(near(at(frame(), 480, 320), s.want, 4)) << "after " << s.frames << " more frames";
@@ -333,7 +357,9 @@ TEST_F(RenderTest, ScreenCaptureWritesTheNextFrameThenCallsBack) {
     ASSERT_NE(raw, nullptr);
     SDL_Surface* s = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_RGBA32, 0);
     SDL_FreeSurface(raw);
-    auto px = [&](int x, int y) { return reinterpret_cast<Color*>(static_cast<uint8_t*>(s->pixels) + y * s->pitch)[x]; };
+    auto px = [&](int x, int y) {
+        return reinterpret_cast<Color*>(static_cast<uint8_t*>(s->pixels) + y * s->pitch)[x];
+    };
     EXPECT_EQ(s->w, 960);
     EXPECT_TRUE(near(px(480, 320), kRed));
     EXPECT_TRUE(near(px(100, 540), kBlack));
@@ -422,9 +448,9 @@ TEST_F(SdlInputTest, MouseAndFingersBecomeTouchesInScreenPixels) {
                     finger(SDL_FINGERMOTION, 77, 0.75f, 0.5f), finger(SDL_FINGERUP, 77, 0.75f, 0.5f)})
         EXPECT_TRUE(input_.handle(e));
     input_.cancelAll();
-    EXPECT_EQ(log_, (std::vector<std::string>{"began 0 20,40", "moved 0 60,80", "ended 0 100,120", "began 0 480,160",
-                                              "began 1 96,64", "moved 0 720,320", "ended 0 720,320",
-                                              "cancelled 1 96,64"}));
+    EXPECT_EQ(log_,
+              (std::vector<std::string>{"began 0 20,40", "moved 0 60,80", "ended 0 100,120", "began 0 480,160",
+                                        "began 1 96,64", "moved 0 720,320", "ended 0 720,320", "cancelled 1 96,64"}));
 }
 
 TEST_F(SdlInputTest, BackKeysAndClosing) {

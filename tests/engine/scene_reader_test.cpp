@@ -23,8 +23,8 @@ TEST(SceneReaderNumbersTest, OutOfRangeNumbersAreClampedBeforeTheyBecomeInts) {
     } cases[] = {
         {R"("opacity": 3e9, "z": 1e20)", 255, INT_MAX},
         {R"("opacity": -3e9, "z": -1e20)", 0, INT_MIN},
-        {R"("opacity": 127.9, "z": 2.5)", 127, 2},           // in range: truncated as always
-        {R"("opacity": "x", "z": null)", 255, 0},            // wrong types keep the defaults
+        {R"("opacity": 127.9, "z": 2.5)", 127, 2},  // in range: truncated as always
+        {R"("opacity": "x", "z": null)", 255, 0},   // wrong types keep the defaults
     };
     for (const auto& c : cases) {
         auto doc = parseChild(std::string(c.fields) + R"(, "position": [1e300, -1e300], "rotation": 1e39,

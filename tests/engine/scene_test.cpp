@@ -12,12 +12,14 @@ namespace {
 
 TEST(GeometryTest, ContainsAndIntersectsIncludeEdges) {
     Rect r(10, 10, 20, 20);
-    struct { Vec2 p; bool in; } points[] = {{{10, 10}, true}, {{30, 30}, true}, {{20, 30}, true},
-                                            {{9.99f, 20}, false}, {{20, 30.01f}, false}};
+    struct {
+        Vec2 p;
+        bool in;
+    } points[] = {{{10, 10}, true}, {{30, 30}, true}, {{20, 30}, true}, {{9.99f, 20}, false}, {{20, 30.01f}, false}};
     for (auto& c : points) EXPECT_EQ(r.contains(c.p), c.in) << c.p.x << "," << c.p.y;
     EXPECT_TRUE(r.intersects(Rect(30, 30, 5, 5)));  // corner to corner
     EXPECT_FALSE(r.intersects(Rect(30.5f, 10, 5, 5)));
-    EXPECT_TRUE(Rect(20, 20, 0, 0).intersects(r));   // a point box inside
+    EXPECT_TRUE(Rect(20, 20, 0, 0).intersects(r));  // a point box inside
 }
 
 class NodeBoxTest : public testing_support::EngineFixture {};
@@ -77,8 +79,9 @@ protected:
 TEST_F(ExactFitTest, NonUniformStretchMapsCornersAndCentre) {
     Director& d = Engine::get().director();
     EXPECT_EQ(d.visibleSize(), Size(960, 640));
-    struct { Vec2 view, design; } cases[] = {
-        {{960, 540}, {480, 320}}, {{0, 1080}, {0, 0}}, {{1920, 0}, {960, 640}}, {{0, 0}, {0, 640}}};
+    struct {
+        Vec2 view, design;
+    } cases[] = {{{960, 540}, {480, 320}}, {{0, 1080}, {0, 0}}, {{1920, 0}, {960, 640}}, {{0, 0}, {0, 640}}};
     for (auto& c : cases) {
         EXPECT_EQ(d.convertToGL(c.view), c.design);
         EXPECT_EQ(d.convertToUI(c.design), c.view);
@@ -98,9 +101,18 @@ TEST_F(ExactFitTest, NonUniformStretchMapsCornersAndCentre) {
 class Probe : public Layer {
 public:
     Probe(std::string name, std::vector<std::string>& log) : name_(std::move(name)), log_(log) {}
-    void onEnter() override { Layer::onEnter(); log_.push_back(name_ + ":enter"); }
-    void onEnterTransitionDidFinish() override { Layer::onEnterTransitionDidFinish(); log_.push_back(name_ + ":ready"); }
-    void onExit() override { Layer::onExit(); log_.push_back(name_ + ":exit"); }
+    void onEnter() override {
+        Layer::onEnter();
+        log_.push_back(name_ + ":enter");
+    }
+    void onEnterTransitionDidFinish() override {
+        Layer::onEnterTransitionDidFinish();
+        log_.push_back(name_ + ":ready");
+    }
+    void onExit() override {
+        Layer::onExit();
+        log_.push_back(name_ + ":exit");
+    }
     ~Probe() override { log_.push_back(name_ + ":gone"); }
 
 private:
@@ -148,7 +160,7 @@ TEST_F(FadeTest, ReplaceDuringAFadeLatestWins) {
     d.replaceScene(probeScene("C"));
     frames(30);
     EXPECT_EQ(log_, (std::vector<std::string>{"A:enter", "A:ready", "B:enter", "B:exit", "B:gone", "C:enter",
-                                               "A:exit", "A:gone", "C:ready"}));
+                                              "A:exit", "A:gone", "C:ready"}));
     EXPECT_TRUE(Engine::get().events().isEnabled());
 }
 

@@ -30,10 +30,10 @@ TEST_F(SchedulerTest, NodesThatLeaveStopOnlyTheirOwnActions) {
         scene_->addChild(nodes.back());
     }
     frames(3);
-    for (int i = 0; i < kNodes; i += 3) nodes[static_cast<size_t>(i)]->removeFromParent();      // cleanup
+    for (int i = 0; i < kNodes; i += 3) nodes[static_cast<size_t>(i)]->removeFromParent();  // cleanup
     for (int i = 1; i < kNodes; i += 3) nodes[static_cast<size_t>(i)]->stopAllActions();
     const std::vector<int> before = counts;
-    for (int i = 0; i < kNodes; i += 3) nodes[static_cast<size_t>(i)].reset();                  // destroyed
+    for (int i = 0; i < kNodes; i += 3) nodes[static_cast<size_t>(i)].reset();  // destroyed
     frames(4);
     for (int i = 0; i < kNodes; ++i) {
         const auto k = static_cast<size_t>(i);

@@ -75,7 +75,9 @@ std::vector<Hostile> hostileStrings() {
         {"tabs", "\tx\t\t"},
         {"control characters", "\x01\x02\x08\x0b\x0c\x1b\x1f\x7f"},
         {"C1 controls and BOM", "\xc2\x80\xc2\x9f\xef\xbb\xbf"},
-        {"multi-byte", "cr\xc3\xa8me br\xc3\xbbl\xc3\xa9" "e \xe2\x82\xac \xf0\x9f\x8e\x82 \xe4\xb8\xad"},
+        {"multi-byte",
+         "cr\xc3\xa8me br\xc3\xbbl\xc3\xa9"
+         "e \xe2\x82\xac \xf0\x9f\x8e\x82 \xe4\xb8\xad"},
         {"invalid bytes", "\xff\xfe\x80\xc0\xaf"},
         {"truncated sequence at the end", "abc\xe2\x82"},
         {"encoded surrogate", "\xed\xa0\x80\xed\xbf\xbf"},
@@ -84,7 +86,8 @@ std::vector<Hostile> hostileStrings() {
         {"the code points used for raw bytes", "\xf4\x8f\xbe\x80\xf4\x8f\xbf\xbf\xf4\x8f\xbd\xbf"},
         {"a raw byte next to those code points", "\xf4\x8f\xbf\xf4\x8f\xbf\xbf\xbf"},
         {"NUL", std::string("a\0b\0", 4)},
-        {"very long", [] {
+        {"very long",
+         [] {
              std::string s;
              for (int i = 0; i < 20000; ++i) s += static_cast<char>(i % 256);
              return s;
@@ -190,8 +193,7 @@ TEST_F(SettingsStoreTest, ReadsWhatTheHostWroteAndKeepsWhatItDoesNotKnow) {
                              "    <float name=\"ratio\" value=\"0.75\" />\n",
                              "    <set name=\"seen\">\n        <string>a&amp;b</string>\n"
                              "        <string>c</string>\n    </set>\n",
-                             "    <null name=\"nothing\" />\n",
-                             "    <int name=\"notANumber\" value=\"12abc\" />\n",
+                             "    <null name=\"nothing\" />\n", "    <int name=\"notANumber\" value=\"12abc\" />\n",
                              "    <boolean name=\"single\" value='x\"y' />\n"})
         EXPECT_NE(written.find(kept), std::string::npos) << "lost: " << kept << "in\n" << written;
 
@@ -279,9 +281,11 @@ TEST_F(SettingsStoreTest, ObserverSeesEveryWriteInOrder) {
     s.setInt("CakeSelection", 4);
     s.setString("CakeSelection", "4");
     s.setString("adImagePath", "NULL");
-    const std::vector<std::pair<std::string, SettingsStore::Value>> expected = {
-        {"touchState", false}, {"touchState", false}, {"CakeSelection", 4},
-        {"CakeSelection", std::string("4")}, {"adImagePath", std::string("NULL")}};
+    const std::vector<std::pair<std::string, SettingsStore::Value>> expected = {{"touchState", false},
+                                                                                {"touchState", false},
+                                                                                {"CakeSelection", 4},
+                                                                                {"CakeSelection", std::string("4")},
+                                                                                {"adImagePath", std::string("NULL")}};
     EXPECT_EQ(seen, expected);
     EXPECT_STREQ(SettingsStore::typeName(seen[0].second), "bool");
     EXPECT_STREQ(SettingsStore::typeName(seen[2].second), "int");
@@ -460,8 +464,9 @@ TEST_F(SettingsStoreTest, AKillAtAnyMomentLeavesAWholeFile) {
 // ---- files left by an interrupted write -----------------------------------------------------------------
 
 TEST_F(SettingsStoreTest, OpeningRemovesTemporaryFilesOfAnInterruptedWrite) {
-    writeBytes(file, "<?xml version='1.0' encoding='utf-8' standalone='yes' ?>\n<map>\n"
-                     "    <int name=\"a\" value=\"1\" />\n</map>\n");
+    writeBytes(file,
+               "<?xml version='1.0' encoding='utf-8' standalone='yes' ?>\n<map>\n"
+               "    <int name=\"a\" value=\"1\" />\n</map>\n");
     writeBytes(dir / "settings.xml.tmp-Ab12Cd", "<?xml version='1.0' ?><map><int name=\"a\"");
     writeBytes(dir / "settings.xml.tmp-ZZZZZZ", "");
     // Names the store never makes are not its business.
@@ -474,8 +479,9 @@ TEST_F(SettingsStoreTest, OpeningRemovesTemporaryFilesOfAnInterruptedWrite) {
     SettingsStore s(file.string());
     const std::string log = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(s.getInt("a"), 1);
-    EXPECT_EQ(listDir(dir), (std::vector<std::string>{"other.xml.tmp-Ab12Cd", "settings.xml", "settings.xml.corrupt-1",
-                                                      "settings.xml.tmp-DIRECT", "settings.xml.tmp-short"}));
+    EXPECT_EQ(listDir(dir),
+              (std::vector<std::string>{"other.xml.tmp-Ab12Cd", "settings.xml", "settings.xml.corrupt-1",
+                                        "settings.xml.tmp-DIRECT", "settings.xml.tmp-short"}));
     EXPECT_NE(log.find("removed 2 temporary files"), std::string::npos) << log;
 }
 
@@ -497,9 +503,10 @@ TEST_F(SettingsStoreTest, DeeplyNestedUnknownMarkupIsKeptAsItIsWithoutGrowing) {
     };
     for (const auto& [label, markup] : cases) {
         SCOPED_TRACE(label);
-        const std::string original = "<?xml version='1.0' encoding='utf-8' standalone='yes' ?>\n<map>\n"
-                                     "    <int name=\"before\" value=\"1\" />\n    " + markup +
-                                     "\n    <string name=\"after\">kept</string>\n</map>\n";
+        const std::string original =
+            "<?xml version='1.0' encoding='utf-8' standalone='yes' ?>\n<map>\n"
+            "    <int name=\"before\" value=\"1\" />\n    " +
+            markup + "\n    <string name=\"after\">kept</string>\n</map>\n";
         writeBytes(file, original);
         {
             SettingsStore s(file.string());

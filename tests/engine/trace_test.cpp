@@ -44,15 +44,34 @@ TEST_F(TraceTest, LinesAreTheBytesTheJsonLibraryWrites) {
     const std::string_view view = "a view";
 
     trace::emit("effect_stop_all");
-    trace::emit("mixed", {{"s", hostile}, {"b", true}, {"i", -12}, {"l", frame}, {"u", id}, {"z", bytes},
-                          {"v", volume}, {"d", 1e-7}, {"big", 1e21}, {"c", "text"}, {"w", view}, {"zero", 0.0}});
+    trace::emit("mixed", {{"s", hostile},
+                          {"b", true},
+                          {"i", -12},
+                          {"l", frame},
+                          {"u", id},
+                          {"z", bytes},
+                          {"v", volume},
+                          {"d", 1e-7},
+                          {"big", 1e21},
+                          {"c", "text"},
+                          {"w", view},
+                          {"zero", 0.0}});
     trace::emit("twice", {{"k", 1}, {"other", 2}, {"k", 3}});
 
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0], R"({"t":41.133,"f":1234,"ev":"effect_stop_all"})");
-    EXPECT_EQ(lines[1], reference("mixed", {{"s", hostile}, {"b", true}, {"i", -12}, {"l", frame}, {"u", id},
-                                            {"z", bytes}, {"v", volume}, {"d", 1e-7}, {"big", 1e21}, {"c", "text"},
-                                            {"w", view}, {"zero", 0.0}}));
+    EXPECT_EQ(lines[1], reference("mixed", {{"s", hostile},
+                                            {"b", true},
+                                            {"i", -12},
+                                            {"l", frame},
+                                            {"u", id},
+                                            {"z", bytes},
+                                            {"v", volume},
+                                            {"d", 1e-7},
+                                            {"big", 1e21},
+                                            {"c", "text"},
+                                            {"w", view},
+                                            {"zero", 0.0}}));
     EXPECT_EQ(lines[2], reference("twice", {{"k", 1}, {"other", 2}, {"k", 3}}));
     EXPECT_EQ(lines[2], R"({"t":41.133,"f":1234,"ev":"twice","k":1,"other":2})") << "a repeated key keeps its first";
 }

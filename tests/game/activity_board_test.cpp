@@ -3,7 +3,6 @@
 // and as a runner script.
 #include <gtest/gtest.h>
 
-
 #include <array>
 #include <cstdio>
 #include <ostream>
@@ -176,8 +175,9 @@ TEST(ActivityBoardScript, PlaysFromLaunchToAnActivity) {
     int cake = 0;
     for (const auto& j : lines)
         if (j.value("ev", "") == "store" && j.value("key", "") == "CakeSelection") cake = j.value("value", 0);
-    EXPECT_EQ(cakegame_run::fieldOf(lines, "scene", "name"), (std::vector<std::string>{"Splash", "MainMenu", "GamePlaySceneCakeSelection",
-                                                "GamePlayScenceSelection", "GamePlaySceneCakeDecoration"}));
+    EXPECT_EQ(cakegame_run::fieldOf(lines, "scene", "name"),
+              (std::vector<std::string>{"Splash", "MainMenu", "GamePlaySceneCakeSelection", "GamePlayScenceSelection",
+                                        "GamePlaySceneCakeDecoration"}));
     EXPECT_EQ(cake, 3);
 }
 

@@ -46,12 +46,9 @@ TEST_F(ActivityFrameTest, TheBoardRefusesEveryTouchUntil3Point3333SecondsAfterIt
         std::function<Vec2()> at;
     };
     std::vector<Target> targets = {
-        {"home", [&] { return centre(b->homeButton()); }},
-        {"Board1", [&] { return centre(b->boardButton(1)); }},
-        {"Board2", [&] { return centre(b->boardButton(2)); }},
-        {"Board3", [&] { return centre(b->boardButton(3)); }},
-        {"Board4", [&] { return centre(b->boardButton(4)); }},
-        {"nothing", [] { return Vec2(480, 600); }},
+        {"home", [&] { return centre(b->homeButton()); }},     {"Board1", [&] { return centre(b->boardButton(1)); }},
+        {"Board2", [&] { return centre(b->boardButton(2)); }}, {"Board3", [&] { return centre(b->boardButton(3)); }},
+        {"Board4", [&] { return centre(b->boardButton(4)); }}, {"nothing", [] { return Vec2(480, 600); }},
     };
     for (int wait : {0, 99}) {
         frames(wait);

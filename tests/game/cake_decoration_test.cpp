@@ -29,9 +29,7 @@ using json = nlohmann::json;
 
 namespace {
 
-Rect worldBox(const Node* n) {
-    return n->worldBoundingBox();
-}
+Rect worldBox(const Node* n) { return n->worldBoundingBox(); }
 Vec2 centre(const Node* n) { return worldBox(n).center(); }
 
 class CakeDecorationTest : public testing_support::GameFixture {
@@ -142,7 +140,8 @@ protected:
             else if (cmd == "cancel") touch(Phase::Cancelled, point(1));
             else if (cmd == "drag") drag(point(1), point(3), steps(5));
             else if (cmd == "tap-node" && (a = nodeCentre(w.at(1)))) tapAt(*a);
-            else if (cmd == "drag-node" && (a = nodeCentre(w.at(1))) && (b = nodeCentre(w.at(2)))) drag(*a, *b, steps(3));
+            else if (cmd == "drag-node" && (a = nodeCentre(w.at(1))) && (b = nodeCentre(w.at(2))))
+                drag(*a, *b, steps(3));
             else {
                 ADD_FAILURE() << "cannot play '" << raw << "' here";
                 return;
@@ -189,11 +188,14 @@ struct FlavourCase {
 };
 
 TEST_F(CakeDecorationTest, EachFlavourLoadsItsDecorationFileAndToppings) {
-    const FlavourCase cases[] = {{1, 1, "CakeDecorationSele1.csb"}, {2, 2, "CakeDecorationSele2.csb"},
-                                 {3, 3, "CakeDecorationSele3.csb"}, {4, 4, "CakeDecorationSele4.csb"},
+    const FlavourCase cases[] = {{1, 1, "CakeDecorationSele1.csb"},
+                                 {2, 2, "CakeDecorationSele2.csb"},
+                                 {3, 3, "CakeDecorationSele3.csb"},
+                                 {4, 4, "CakeDecorationSele4.csb"},
                                  {5, 5, "CakeDecorationSele5.csb"},
                                  // A damaged store still gives a cake that can be decorated.
-                                 {0, 1, "CakeDecorationSele1.csb"}, {6, 1, "CakeDecorationSele1.csb"},
+                                 {0, 1, "CakeDecorationSele1.csb"},
+                                 {6, 1, "CakeDecorationSele1.csb"},
                                  {-3, 1, "CakeDecorationSele1.csb"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stored);
@@ -345,9 +347,9 @@ TEST_F(CakeDecorationTest, DecorationsGoInOrderAndOthersAreIgnored) {
         }
         size_t from = trace_.size();
         decorate(k);
-        EXPECT_EQ(anims(from), (std::vector<std::string>{"itemEmpty" + std::to_string(k),
-                                                          "itemDrop" + std::to_string(k),
-                                                          "itemAni" + std::to_string(k + 1)}));
+        EXPECT_EQ(anims(from),
+                  (std::vector<std::string>{"itemEmpty" + std::to_string(k), "itemDrop" + std::to_string(k),
+                                            "itemAni" + std::to_string(k + 1)}));
         EXPECT_EQ(effects(from).size(), 3u);  // pick-up, the drop's sound, praise
         EXPECT_FALSE(d->buttonEnabled(k));
         EXPECT_TRUE(d->buttonEnabled(k + 1));
@@ -653,9 +655,8 @@ TEST_F(CakeDecorationTest, TheScriptPlaysTheActivityToItsEnd) {
     start(3);
     playScript(std::string(CAKE_TEST_DIR) + "/scripts/cake_decoration.txt");
     // The story, in order, among the animations.
-    const std::vector<std::string> story = {"itemAni0", "itemDrop0", "itemAni1", "itemDrop1", "itemAni2",
-                                            "itemDrop2", "itemAni3", "itemDrop3", "itemAni4", "GridCome",
-                                            "GridOut"};
+    const std::vector<std::string> story = {"itemAni0", "itemDrop0", "itemAni1", "itemDrop1", "itemAni2", "itemDrop2",
+                                            "itemAni3", "itemDrop3", "itemAni4", "GridCome",  "GridOut"};
     auto played = anims();
     auto at = played.begin();
     for (const auto& name : story) {

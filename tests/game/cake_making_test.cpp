@@ -29,9 +29,7 @@ using nlohmann::json;
 
 namespace {
 
-Vec2 centre(const Node* n) {
-    return n->worldBoundingBox().center();
-}
+Vec2 centre(const Node* n) { return n->worldBoundingBox().center(); }
 
 // Frames from an event delivered between frames to the step of a sequence it started, t seconds on. The
 // trace stamps such an event with the number of the frame that follows, in which the sequence takes its
@@ -243,12 +241,13 @@ TEST_F(CakeMakingTest, TheWholeActivityPlaysInStoryOrderAndEndsWithTheNextButton
     std::vector<std::string> sounds;
     for (const auto& f : effectFiles())
         if (f != "sounds/selection.mp3" && f.rfind("sounds/Exp/", 0) != 0) sounds.push_back(f);
-    EXPECT_EQ(sounds, (std::vector<std::string>{
-                          "sounds/startSP.mp3", "sounds/suger-pouring.mp3", "sounds/egg-crack.mp3",
-                          "sounds/drag.mp3", "sounds/pouring-liquid.mp3", "sounds/oil-drop.mp3", "sounds/drag.mp3",
-                          "sounds/suger-pouring.mp3", "sounds/drag.mp3", "sounds/pouring-liquid.mp3",
-                          "sounds/mixer-sound.mp3", "sounds/Microwavedoorclose.mp3", "sounds/MicrowaveSounds.mp3",
-                          "sounds/Microwavedoorclose.mp3"}));
+    EXPECT_EQ(sounds,
+              (std::vector<std::string>{"sounds/startSP.mp3", "sounds/suger-pouring.mp3", "sounds/egg-crack.mp3",
+                                        "sounds/drag.mp3", "sounds/pouring-liquid.mp3", "sounds/oil-drop.mp3",
+                                        "sounds/drag.mp3", "sounds/suger-pouring.mp3", "sounds/drag.mp3",
+                                        "sounds/pouring-liquid.mp3", "sounds/mixer-sound.mp3",
+                                        "sounds/Microwavedoorclose.mp3", "sounds/MicrowaveSounds.mp3",
+                                        "sounds/Microwavedoorclose.mp3"}));
     // One praise for each ingredient and two for the oven, each one of the six jingles.
     size_t praises = 0;
     for (const auto& f : effectFiles())
@@ -265,11 +264,13 @@ TEST_F(CakeMakingTest, TheWholeActivityPlaysInStoryOrderAndEndsWithTheNextButton
 TEST_F(CakeMakingTest, TheMixerGoesBackToItsFixedPlaceWhereverTheFlavourFileStandsIt) {
     // A bare flavour file: ten boxes and the bowl, the mixer far from where it must return.
     testing_support::TempAssets assets;
-    json children = json::array({{{"name", "dummybowal"}, {"position", {420, 150}}, {"anchor", {0.5, 0.5}},
-                                  {"size", {200, 90}}}});
+    json children = json::array(
+        {{{"name", "dummybowal"}, {"position", {420, 150}}, {"anchor", {0.5, 0.5}}, {"size", {200, 90}}}});
     for (int i = 0; i < 8; ++i)
-        children.push_back({{"name", "item" + std::to_string(i)}, {"position", {60 + 100 * i, 450}},
-                            {"anchor", {0.5, 0.5}}, {"size", {80, 80}}});
+        children.push_back({{"name", "item" + std::to_string(i)},
+                            {"position", {60 + 100 * i, 450}},
+                            {"anchor", {0.5, 0.5}},
+                            {"size", {80, 80}}});
     children.push_back({{"name", "item8"}, {"position", {850, 250}}, {"anchor", {0.5, 0.5}}, {"size", {80, 80}}});
     children.push_back({{"name", "item9"}, {"position", {700, 400}}, {"anchor", {0.5, 0.5}}, {"size", {100, 100}}});
     assets.write("scenes/CakeMakingStrawbary.csb",
@@ -293,8 +294,8 @@ TEST_F(CakeMakingTest, TheMixerGoesBackToItsFixedPlaceWhereverTheFlavourFileStan
 // ---------------------------------------------------------------- the reactions, frame by frame
 
 struct Expected {
-    double at;                       // seconds after the drop
-    std::vector<std::string> pieces; // of the trace line
+    double at;                        // seconds after the drop
+    std::vector<std::string> pieces;  // of the trace line
 };
 struct ReactionCase {
     int item;
@@ -321,7 +322,8 @@ TEST_F(CakeMakingTest, EachIngredientPlaysItsReactionOnItsFrames) {
          {{0.3333, {kEffect, fileIs("sounds/egg-crack.mp3"), kOnce}},
           {1.3333, {kEffect, fileIs("sounds/drag.mp3"), kOnce}},
           {2.3333, {kEffect, "sounds/Exp/"}}},
-         2.3333, 4.3333},
+         2.3333,
+         4.3333},
         {2, pourEvents("sounds/pouring-liquid.mp3"), 4.5, 6.5},
         {3, pourEvents("sounds/oil-drop.mp3"), 4.5, 6.5},
         {4, {{0, {kEffect, fileIs("sounds/drag.mp3"), kOnce}}, {1, {kEffect, "sounds/Exp/"}}}, 1, 3},
@@ -396,7 +398,7 @@ TEST_F(CakeMakingTest, AReleaseOffTheBowlSendsTheItemHomeInAThirdOfASecond) {
     touch(Phase::Began, centre(cm()->item(0)));
     touch(Phase::Moved, {650, 300});
     EXPECT_EQ(cm()->item(0)->position(), Vec2(650, 300));  // the anchor under the finger
-    touch(Phase::Cancelled, {650, 300});                     // cancelled behaves as ended
+    touch(Phase::Cancelled, {650, 300});                   // cancelled behaves as ended
     EXPECT_FALSE(cm()->itemDragging(0));
     step(5);
     Vec2 mid = cm()->item(0)->position();

@@ -3,7 +3,6 @@
 // items to where they stood once they came in), the frame buttons, and the script that plays it.
 #include <gtest/gtest.h>
 
-
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -39,9 +38,7 @@ namespace {
 int framesOf(double seconds) { return static_cast<int>(std::lround(seconds * 30)); }
 
 // Centre of a node's world box, as the runner's tap-node takes it.
-Vec2 centre(const Node* n) {
-    return n->worldBoundingBox().center();
-}
+Vec2 centre(const Node* n) { return n->worldBoundingBox().center(); }
 
 bool near(Vec2 a, Vec2 b) { return std::fabs(a.x - b.x) < 0.01f && std::fabs(a.y - b.y) < 0.01f; }
 
@@ -66,7 +63,8 @@ const std::string kSelect = "sound sounds/selection.mp3";
 // The batter reactions from the pick-up on: when each sound, praise, burst and hint comes.
 std::vector<At> batterTimeline(int k) {
     auto drop = [k](std::vector<At> rest) {
-        std::vector<At> v = {{0, kSelect}, {0, "anim itemEmpty" + std::to_string(k)},
+        std::vector<At> v = {{0, kSelect},
+                             {0, "anim itemEmpty" + std::to_string(k)},
                              {0, "anim itemDrop" + std::to_string(k)}};
         v.insert(v.end(), rest.begin(), rest.end());
         return v;
@@ -80,8 +78,11 @@ std::vector<At> batterTimeline(int k) {
     switch (k) {
         case 0: return pour("sounds/suger-pouring.mp3", {{6.5, next}});
         case 1:
-            return drop({{0.3333, "sound sounds/egg-crack.mp3"}, {1.3333, "sound sounds/drag.mp3"},
-                         {2.3333, "burst"}, {2.3333, "praise"}, {4.3333, next}});
+            return drop({{0.3333, "sound sounds/egg-crack.mp3"},
+                         {1.3333, "sound sounds/drag.mp3"},
+                         {2.3333, "burst"},
+                         {2.3333, "praise"},
+                         {4.3333, next}});
         case 2: return pour("sounds/suger-pouring.mp3", {{6.5, next}});
         case 3: return pour("sounds/oil-drop.mp3", {{6.5, next}});
         case 4: return pour("sounds/pouring-liquid.mp3", {{6.5, next}});
@@ -92,16 +93,23 @@ std::vector<At> batterTimeline(int k) {
 const std::array<double, 7> kBatterTotal = {6.5, 4.3333, 6.5, 6.5, 6.5, 7.5, 9};
 
 std::vector<At> juiceTimeline(int j) {
-    std::vector<At> v = {{0, kSelect}, {0, "anim juiceitemEmpty" + std::to_string(j)},
+    std::vector<At> v = {{0, kSelect},
+                         {0, "anim juiceitemEmpty" + std::to_string(j)},
                          {0, "anim juiceitemDrop" + std::to_string(j)}};
     const std::string next = "anim-loop juiceitemAni" + std::to_string(j + 1);
     std::vector<At> rest;
     if (j == 0) rest = {{1, "sound sounds/drag.mp3"}, {2.5, "burst"}, {2.5, "praise"}, {3.5, next}};
     if (j == 1)
-        rest = {{0.5, "loop-sound sounds/pouring-liquid.mp3"}, {3.5, "stop"}, {3.5, "praise"}, {4.5, "burst"},
+        rest = {{0.5, "loop-sound sounds/pouring-liquid.mp3"},
+                {3.5, "stop"},
+                {3.5, "praise"},
+                {4.5, "burst"},
                 {5.5, next}};
     if (j == 2)
-        rest = {{0.5, "loop-sound sounds/suger-pouring.mp3"}, {3.5, "stop"}, {3.5, "praise"}, {4.5, "burst"},
+        rest = {{0.5, "loop-sound sounds/suger-pouring.mp3"},
+                {3.5, "stop"},
+                {3.5, "praise"},
+                {4.5, "burst"},
                 {6.5, next}};
     v.insert(v.end(), rest.begin(), rest.end());
     return v;
@@ -213,8 +221,10 @@ TEST_F(CupcakeTest, PlaysFromTheIntroToTheWobblingNextButtonWithEveryReactionOnT
     tapNode(cup()->item(0));
     EXPECT_FALSE(cup()->itemDragging(0));
     step(1);
-    EXPECT_EQ(seen(0, 30), expected({{0, "sound sounds/startSP.mp3"}, {0, "anim-loop Breathing"},
-                                     {1, "anim-loop MainAni"}, {1, "anim-loop itemAni0"}}));
+    EXPECT_EQ(seen(0, 30), expected({{0, "sound sounds/startSP.mp3"},
+                                     {0, "anim-loop Breathing"},
+                                     {1, "anim-loop MainAni"},
+                                     {1, "anim-loop itemAni0"}}));
     ASSERT_TRUE(cup()->itemActive(0));
 
     for (int k = 0; k < 7; ++k) {
@@ -240,9 +250,12 @@ TEST_F(CupcakeTest, PlaysFromTheIntroToTheWobblingNextButtonWithEveryReactionOnT
     step(30);
     tapNode(cup()->item(7));
     step(framesOf(4) - 30 + 1);
-    EXPECT_EQ(seen(t, t + framesOf(4)),
-              expected({{0, kSelect}, {0, "anim DoorOpen"}, {0, "sound sounds/Microwavedoorclose.mp3"},
-                        {2, "burst"}, {2, "praise"}, {4, "anim-loop OvenButtonAni"}}));
+    EXPECT_EQ(seen(t, t + framesOf(4)), expected({{0, kSelect},
+                                                  {0, "anim DoorOpen"},
+                                                  {0, "sound sounds/Microwavedoorclose.mp3"},
+                                                  {2, "burst"},
+                                                  {2, "praise"},
+                                                  {4, "anim-loop OvenButtonAni"}}));
     EXPECT_EQ(cup()->ovenState(), 1);
     ASSERT_TRUE(cup()->itemActive(7));
 
@@ -253,11 +266,16 @@ TEST_F(CupcakeTest, PlaysFromTheIntroToTheWobblingNextButtonWithEveryReactionOnT
     tapNode(cup()->juiceItem(0));
     EXPECT_FALSE(cup()->juiceDragging(0));
     step(framesOf(9.8333) - framesOf(8.5) + 1);
-    EXPECT_EQ(seen(t, t + framesOf(9.8333)),
-              expected({{0, kSelect}, {0, "anim OvenRun"}, {0, "sound sounds/MicrowaveSounds.mp3"}, {3, "stop"},
-                        {3.3333, "sound sounds/Microwavedoorclose.mp3"}, {4.3333, "burst"}, {4.3333, "praise"},
-                        {6.3333, "anim RemoveOven"}, {7.8333, "anim itemComing"},
-                        {9.8333, "anim-loop juiceitemAni0"}}));
+    EXPECT_EQ(seen(t, t + framesOf(9.8333)), expected({{0, kSelect},
+                                                       {0, "anim OvenRun"},
+                                                       {0, "sound sounds/MicrowaveSounds.mp3"},
+                                                       {3, "stop"},
+                                                       {3.3333, "sound sounds/Microwavedoorclose.mp3"},
+                                                       {4.3333, "burst"},
+                                                       {4.3333, "praise"},
+                                                       {6.3333, "anim RemoveOven"},
+                                                       {7.8333, "anim itemComing"},
+                                                       {9.8333, "anim-loop juiceitemAni0"}}));
     EXPECT_FALSE(cup()->touchLocked());
     ASSERT_TRUE(cup()->juiceActive(0));
     for (int i = 0; i < 8; ++i) EXPECT_FALSE(cup()->itemActive(i)) << "the oven and batter are done: " << i;
@@ -288,11 +306,17 @@ TEST_F(CupcakeTest, PlaysFromTheIntroToTheWobblingNextButtonWithEveryReactionOnT
     step(framesOf(12.5) - 30);
     EXPECT_EQ(next->numberOfRunningActions(), 0u);
     step(1);
-    EXPECT_EQ(seen(t, t + framesOf(12.5)),
-              expected({{0, kSelect}, {0, "anim MachineRun"}, {0, "loop-sound sounds/grander.mp3"}, {3, "stop"},
-                        {4, "burst"}, {6, "anim Removeitem"}, {8, "anim JuiceDropinGlass"},
-                        {8.5, "loop-sound sounds/pouring-liquid.mp3"}, {11.5, "stop"}, {11.5, "burst"},
-                        {11.5, "praise"}}));
+    EXPECT_EQ(seen(t, t + framesOf(12.5)), expected({{0, kSelect},
+                                                     {0, "anim MachineRun"},
+                                                     {0, "loop-sound sounds/grander.mp3"},
+                                                     {3, "stop"},
+                                                     {4, "burst"},
+                                                     {6, "anim Removeitem"},
+                                                     {8, "anim JuiceDropinGlass"},
+                                                     {8.5, "loop-sound sounds/pouring-liquid.mp3"},
+                                                     {11.5, "stop"},
+                                                     {11.5, "burst"},
+                                                     {11.5, "praise"}}));
     EXPECT_EQ(next->numberOfRunningActions(), 1u);
     step(15);
     EXPECT_GT(next->position().x, 40.f);
@@ -458,8 +482,8 @@ TEST_F(CupcakeMovingJuiceTest, JuiceItemsReturnToWhereTheyStoodWhenTheBakeEnded)
         Vec2 via;
         bool thenOverTheJug;  // after the strip the finger goes on over the jug: nothing is dropped
     };
-    for (const Gesture& g : {Gesture{"released off the jug", {300, 300}, false},
-                             Gesture{"into the top strip", {260, 600}, true}}) {
+    for (const Gesture& g :
+         {Gesture{"released off the jug", {300, 300}, false}, Gesture{"into the top strip", {260, 600}, true}}) {
         SCOPED_TRACE(g.name);
         long t = frame();
         touch(Phase::Began, arrived);
@@ -518,7 +542,8 @@ TEST_P(CupcakeButtonTest, LeadsToTheDecoration) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Buttons, CupcakeButtonTest,
-                         ::testing::Values(ButtonCase{"HomeAtOnce", true, false}, ButtonCase{"NextAtOnce", false, false},
+                         ::testing::Values(ButtonCase{"HomeAtOnce", true, false},
+                                           ButtonCase{"NextAtOnce", false, false},
                                            ButtonCase{"HomeMidReaction", true, true},
                                            ButtonCase{"NextMidReaction", false, true}),
                          [](const auto& info) { return std::string(info.param.name); });

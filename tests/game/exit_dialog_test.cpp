@@ -20,9 +20,7 @@ using testing_support::ProcessEnded;
 
 namespace {
 
-Rect worldBox(const Node* n) {
-    return n->worldBoundingBox();
-}
+Rect worldBox(const Node* n) { return n->worldBoundingBox(); }
 
 class ExitDialogTest : public testing_support::GameFixture {
 protected:
@@ -59,7 +57,9 @@ TEST_F(ExitDialogTest, BackTwiceOpensThenClosesAndUnlocksAfterOneAndAHalfSeconds
     EXPECT_TRUE(read(keys::exitVisible));
     EXPECT_TRUE(dialog()->dimLayer()->isVisible());
     EXPECT_EQ(dialog()->panelTimeline()->currentAnimation(), "exitIn");
-    EXPECT_EQ(count({"\"ev\":\"anim\"", "\"file\":\"exitMenu.csb\",\"node\":\"exitMenu\",\"name\":\"exitIn\",\"loop\":false"}), 1u);
+    EXPECT_EQ(count({"\"ev\":\"anim\"",
+                     "\"file\":\"exitMenu.csb\",\"node\":\"exitMenu\",\"name\":\"exitIn\",\"loop\":false"}),
+              1u);
     frames(20);
 
     key(7);  // backspace closes too

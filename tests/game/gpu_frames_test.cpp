@@ -96,7 +96,8 @@ Difference compare(const Image& sw, const Image& gpu) {
             }
             put(x, y, a);
             put(w + x, y, b);
-            put(w / 2 + x, h + y, Color{amp(std::abs(a.r - b.r)), amp(std::abs(a.g - b.g)), amp(std::abs(a.b - b.b)), 255});
+            put(w / 2 + x, h + y,
+                Color{amp(std::abs(a.r - b.r)), amp(std::abs(a.g - b.g)), amp(std::abs(a.b - b.b)), 255});
         }
     }
     d.share = double(off) / (double(w) * h);

@@ -40,12 +40,20 @@ TEST_F(LaunchTest, StoreWritesInLaunchOrder) {
     store().setBool("exitVisible", true);
     store().setString("adImagePath", "/old/path.png");
     launch();
-    std::vector<std::string> expected = {
-        "rulesMetaResponce=\"NULL\"",      "rulesExitMetaResponce=\"NULL\"", "exitImagePath=\"NULL\"",
-        "adImagePath=\"NULL\"",            "newImagePath=\"NULL\"",          "laodingImages=true",
-        "downloadAdImageComplete=false",   "downloadExitImageComplete=false", "downloadThumbImageComplete=false",
-        "touchState=false",                "downloadBigBanner=false",        "downloadmoreapps=false",
-        "dDone=false",                     "exitVisible=false"};
+    std::vector<std::string> expected = {"rulesMetaResponce=\"NULL\"",
+                                         "rulesExitMetaResponce=\"NULL\"",
+                                         "exitImagePath=\"NULL\"",
+                                         "adImagePath=\"NULL\"",
+                                         "newImagePath=\"NULL\"",
+                                         "laodingImages=true",
+                                         "downloadAdImageComplete=false",
+                                         "downloadExitImageComplete=false",
+                                         "downloadThumbImageComplete=false",
+                                         "touchState=false",
+                                         "downloadBigBanner=false",
+                                         "downloadmoreapps=false",
+                                         "dDone=false",
+                                         "exitVisible=false"};
     auto writes = storeWrites();
     ASSERT_GE(writes.size(), expected.size());
     EXPECT_EQ(std::vector<std::string>(writes.begin(), writes.begin() + expected.size()), expected);

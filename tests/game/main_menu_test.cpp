@@ -21,9 +21,7 @@ using Phase = stage::EventDispatcher::TouchPhase;
 
 namespace {
 
-Rect worldBox(const Node* n) {
-    return n->worldBoundingBox();
-}
+Rect worldBox(const Node* n) { return n->worldBoundingBox(); }
 
 class MainMenuTest : public testing_support::GameFixture {
 protected:
@@ -42,7 +40,9 @@ protected:
         frames(17);
     }
     size_t count(std::initializer_list<std::string> pieces) const { return find(pieces).size(); }
-    std::string storeUrl() const { return "https://play.google.com/store/apps/details?id=" + buildSettings().storePackageId; }
+    std::string storeUrl() const {
+        return "https://play.google.com/store/apps/details?id=" + buildSettings().storePackageId;
+    }
 };
 
 TEST_F(MainMenuTest, SetUpRequestsAdsBuildsTheEdgeAndHoldsTheTimelines) {
@@ -57,16 +57,20 @@ TEST_F(MainMenuTest, SetUpRequestsAdsBuildsTheEdgeAndHoldsTheTimelines) {
 
     // dDone, the second more-apps request, show 1, load 2, then the music: in this order.
     std::vector<size_t> seq;
-    for (auto pieces : std::vector<std::vector<std::string>>{{"\"key\":\"dDone\",\"type\":\"bool\",\"value\":true"},
-                                                              {"\"ev\":\"http\""},
-                                                              {"\"method\":\"showAd\",\"arg\":1"},
-                                                              {"\"method\":\"loadAd\",\"arg\":2"},
-                                                              {"\"ev\":\"music\",\"file\":\"bg.mp3\",\"loop\":true"}}) {
+    for (auto pieces :
+         std::vector<std::vector<std::string>>{{"\"key\":\"dDone\",\"type\":\"bool\",\"value\":true"},
+                                               {"\"ev\":\"http\""},
+                                               {"\"method\":\"showAd\",\"arg\":1"},
+                                               {"\"method\":\"loadAd\",\"arg\":2"},
+                                               {"\"ev\":\"music\",\"file\":\"bg.mp3\",\"loop\":true"}}) {
         size_t at = trace_.size();
         for (size_t i = before; i < trace_.size(); ++i) {
             bool all = true;
             for (auto& p : pieces) all = all && trace_[i].find(p) != std::string::npos;
-            if (all) { at = i; break; }
+            if (all) {
+                at = i;
+                break;
+            }
         }
         ASSERT_LT(at, trace_.size()) << pieces[0];
         seq.push_back(at);
@@ -271,8 +275,7 @@ TEST_F(MainMenuLayoutTest, RateUsAndMoreFunTargets) {
         {{660, 160}, {dev}},         // more fun only
         {{730, 200}, {store, dev}},  // both, rate us first
         {{750, 250}, {store, dev}},  // the shared corner: edges count
-        {{751, 200}, {store}},
-        {{400, 500}, {}},
+        {{751, 200}, {store}},      {{400, 500}, {}},
     };
     for (const auto& c : cases) EXPECT_EQ(urlsOfTap(c.p), c.urls) << c.p.x << "," << c.p.y;
     // Both pages on one touch: each page gets its own stop-all and sound, rate us first.

@@ -20,9 +20,7 @@ using namespace cake;
 
 namespace {
 
-Rect worldBox(const Node* n) {
-    return n->worldBoundingBox();
-}
+Rect worldBox(const Node* n) { return n->worldBoundingBox(); }
 
 class HostLayer : public Layer {
 public:
@@ -247,10 +245,13 @@ TEST_F(LevelUpTest, OtherButtonsOnlyEndInputAndHiddenOnesOnlySound) {
     } cases[] = {
         {"replay", [](LevelUp*) {}, [](LevelUp* p) { return p->replayButton(); }, true},
         {"next", [](LevelUp*) {}, [](LevelUp* p) { return p->nextButton(); }, true},
-        {"capture shown", [](LevelUp* p) { p->returncapture(); }, [](LevelUp* p) { return p->captureButton(); }, false},
+        {"capture shown", [](LevelUp* p) { p->returncapture(); }, [](LevelUp* p) { return p->captureButton(); },
+         false},
         {"home hidden", [](LevelUp* p) { p->hideLevelBtns(); }, [](LevelUp* p) { return p->homeButton(); }, false},
-        {"replay hidden", [](LevelUp* p) { p->hideLevelBtns(); }, [](LevelUp* p) { return p->replayButton(); }, false},
-        {"next removed", [](LevelUp* p) { p->removenextbutton(); }, [](LevelUp* p) { return p->nextButton(); }, false},
+        {"replay hidden", [](LevelUp* p) { p->hideLevelBtns(); }, [](LevelUp* p) { return p->replayButton(); },
+         false},
+        {"next removed", [](LevelUp* p) { p->removenextbutton(); }, [](LevelUp* p) { return p->nextButton(); },
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

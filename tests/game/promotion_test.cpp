@@ -111,7 +111,8 @@ protected:
 
     std::string bigBannerMeta(const std::string& portrait, const std::string& landscape) {
         return "<promo><showAd>1</showAd><portrait>" + server.url(portrait) + "</portrait><landscape>" +
-               server.url(landscape) + "</landscape><link>https://store.example/details?id=7</link>"
+               server.url(landscape) +
+               "</landscape><link>https://store.example/details?id=7</link>"
                "<link>ignored</link></promo>";
     }
 
@@ -180,7 +181,8 @@ TEST_F(PromotionTest, MoreAppsRoundTrip) {
         SCOPED_TRACE(i);
         EXPECT_EQ(store().getString(n("moregameName", i)), "Game " + std::to_string(i));
         EXPECT_EQ(store().getString(n("moregamelinkget", i)), "https://store.example/g" + std::to_string(i));
-        EXPECT_EQ(store().getString(n("ImagePathmoregameName", i, ".jpg")), writable() + n("moregameName", i, ".jpg"));
+        EXPECT_EQ(store().getString(n("ImagePathmoregameName", i, ".jpg")),
+                  writable() + n("moregameName", i, ".jpg"));
         EXPECT_TRUE(store().getBool(n("downloadCompletemoregameName", i)));
         EXPECT_EQ(readFile(writable() + n("moregameName", i, ".jpg")), picture(i));
     }
@@ -235,8 +237,9 @@ TEST_F(PromotionTest, IncompleteMetadataIsStoredButStartsNothing) {
 }
 
 TEST_F(PromotionTest, HostileMetadataIsStoredByteForByteAndChangesNoOtherKey) {
-    const std::string evil = "\"/></string><boolean name=\"downloadmoreapps\" value=\"true\" />"
-                             "<string name=\"internetoff\">&amp; ]]> \xff\xfe bad utf8 '\r\n";
+    const std::string evil =
+        "\"/></string><boolean name=\"downloadmoreapps\" value=\"true\" />"
+        "<string name=\"internetoff\">&amp; ]]> \xff\xfe bad utf8 '\r\n";
     std::string meta = "<portrait>" + server.url("/p.jpg") + "</portrait><landscape>" + server.url("/l.jpg") +
                        "</landscape><link>" + evil + "</link>" + evil;
     server.serve("/bb", meta);
@@ -247,10 +250,15 @@ TEST_F(PromotionTest, HostileMetadataIsStoredByteForByteAndChangesNoOtherKey) {
     promo().callForLinks();
     idle();
 
-    const std::set<std::string> expected = {
-        "rulesloadBiggerBannerResponce", "BiggBannerlinkget0",     "downloadBigBanner",
-        "laodingImages",                 "downloadComplete1gameName0", "downloadComplete1gameName1",
-        "ImagePathgameName0.png",        "ImagePathgameName1.png",     "internetoff"};
+    const std::set<std::string> expected = {"rulesloadBiggerBannerResponce",
+                                            "BiggBannerlinkget0",
+                                            "downloadBigBanner",
+                                            "laodingImages",
+                                            "downloadComplete1gameName0",
+                                            "downloadComplete1gameName1",
+                                            "ImagePathgameName0.png",
+                                            "ImagePathgameName1.png",
+                                            "internetoff"};
     EXPECT_EQ(written(), expected);
 
     restartEngine();  // the next run reads the values back from the file
@@ -283,7 +291,7 @@ TEST_F(PromotionTest, ShortMoreAppsListWritesOnlyCompleteEntries) {
 
 TEST_F(PromotionTest, OneResponseStoresABoundedAmount) {
     const std::string longValue(3000, 'v');
-    std::string oversized = moreAppsMeta(2000, 2000, 11);  // about 200 KiB
+    std::string oversized = moreAppsMeta(2000, 2000, 11);   // about 200 KiB
     std::string manyEntries = moreAppsMeta(200, 200, 200);  // under the size bound, far more entries than used
     std::string longName = moreAppsMeta(11, 11, 11);
     longName.replace(longName.find("Game 3"), 6, longValue);

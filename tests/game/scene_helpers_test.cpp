@@ -127,7 +127,7 @@ TEST_F(SceneHelpersTest, OverlayWithUseCaseAbsentComesAndGoes) {
     EXPECT_TRUE(read(keys::BigBannerload));
     auto writes = storeWrites();
     EXPECT_EQ(writes, (std::vector<std::string>{"BigBannerload=false", "isOnLoading=true", "load=1",
-                                                 "isOnLoading=false", "BigBannerload=true"}));
+                                                "isOnLoading=false", "BigBannerload=true"}));
     auto hosts = events("host");
     ASSERT_GE(hosts.size(), 2u);
     EXPECT_NE(hosts[hosts.size() - 2].find("\"method\":\"loadAd\",\"arg\":2"), std::string::npos);

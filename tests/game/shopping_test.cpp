@@ -2,7 +2,6 @@
 // touches that must be ignored, releases that send a good home, the frame buttons and the entrance.
 #include <gtest/gtest.h>
 
-
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -35,9 +34,7 @@ namespace {
 int after(double s) { return 1 + static_cast<int>(std::lround(s * 30)); }
 
 // Centre of a node's world box, as the runner's tap-node takes it.
-Vec2 centre(const Node* n) {
-    return n->worldBoundingBox().center();
-}
+Vec2 centre(const Node* n) { return n->worldBoundingBox().center(); }
 
 bool near(Vec2 a, Vec2 b) { return std::fabs(a.x - b.x) < 0.5f && std::fabs(a.y - b.y) < 0.5f; }
 
@@ -60,9 +57,7 @@ protected:
     Vec2 trolley() { return centre(shop->trolleyNode()); }
     size_t count(std::initializer_list<std::string> pieces) const { return find(pieces).size(); }
     size_t anims(const std::string& name) const { return count({"\"ev\":\"anim\"", "\"name\":\"" + name + "\""}); }
-    size_t effects(const std::string& file) const {
-        return count({"\"ev\":\"effect\"", "\"file\":\"" + file});
-    }
+    size_t effects(const std::string& file) const { return count({"\"ev\":\"effect\"", "\"file\":\"" + file}); }
     size_t scenes(const std::string& name) const { return count({"\"ev\":\"scene\"", "\"" + name + "\""}); }
 
     // Picks item k up and moves the finger straight over the trolley: the drop happens on that move.
@@ -115,8 +110,9 @@ TEST_F(ShoppingTest, EntranceShowsTheInterstitialAndHoldsEverythingUntilTheIntro
     EXPECT_EQ(count({"\"ev\":\"host\"", "\"method\":\"showAd\"", "\"arg\":2"}), 1u);
     EXPECT_EQ(shop->overlay(), nullptr);
     // The overlay's flags first (entering), then the exit dialog's unlock, then the overlay's closing.
-    EXPECT_EQ(storeWrites(), (std::vector<std::string>{"BigBannerload=false", "isOnLoading=true", "load=1",
-                                                         "touchState=true", "isOnLoading=false", "BigBannerload=true"}));
+    EXPECT_EQ(storeWrites(),
+              (std::vector<std::string>{"BigBannerload=false", "isOnLoading=true", "load=1", "touchState=true",
+                                        "isOnLoading=false", "BigBannerload=true"}));
 
     frames(after(1) - 1 - 5);
     EXPECT_FALSE(shop->itemActive(0));
@@ -154,8 +150,11 @@ TEST_F(ShoppingTest, EighteenGoodsThenTheCoinWithTheirTimings) {
         size_t praises = effects("sounds/Exp/"), mainAnis = anims("MainAni"), walks = anims("GirlMoveBack");
         bool last = k == GamePlaySceneShopping::kItemCount - 1;
         std::vector<Watch> w = {
-            {"reward", [&] { return effects("sounds/Exp/") > praises && anims("MainAni") > mainAnis &&
-                                    shop->celebrationEmitter()->isActive(); }},
+            {"reward",
+             [&] {
+                 return effects("sounds/Exp/") > praises && anims("MainAni") > mainAnis &&
+                        shop->celebrationEmitter()->isActive();
+             }},
             {"offer", [&] { return last ? shop->coinActive() : shop->itemActive(k + 1); }},
             {"walk back", [&] { return anims("GirlMoveBack") > walks; }},
         };
@@ -242,12 +241,11 @@ TEST_P(ShoppingIgnoredTest, OnlyTheTrailAnswers) {
 
 INSTANTIATE_TEST_SUITE_P(
     Shopping, ShoppingIgnoredTest,
-    testing::Values(
-        IgnoredCase{"MarkedItemBeforeTheIntro", -1, [](ShoppingIgnoredTest* t) { return t->at(0); }},
-        IgnoredCase{"UnmarkedItem", 0, [](ShoppingIgnoredTest* t) { return t->at(1); }},
-        IgnoredCase{"LaterItem", 2, [](ShoppingIgnoredTest* t) { return t->at(17); }},
-        IgnoredCase{"BoughtItemsPlace", 2, [](ShoppingIgnoredTest* t) { return t->at(1); }},
-        IgnoredCase{"CoinBeforeTheEnd", 3, [](ShoppingIgnoredTest* t) { return t->coin(); }}),
+    testing::Values(IgnoredCase{"MarkedItemBeforeTheIntro", -1, [](ShoppingIgnoredTest* t) { return t->at(0); }},
+                    IgnoredCase{"UnmarkedItem", 0, [](ShoppingIgnoredTest* t) { return t->at(1); }},
+                    IgnoredCase{"LaterItem", 2, [](ShoppingIgnoredTest* t) { return t->at(17); }},
+                    IgnoredCase{"BoughtItemsPlace", 2, [](ShoppingIgnoredTest* t) { return t->at(1); }},
+                    IgnoredCase{"CoinBeforeTheEnd", 3, [](ShoppingIgnoredTest* t) { return t->coin(); }}),
     [](const testing::TestParamInfo<IgnoredCase>& i) { return std::string(i.param.name); });
 
 // A picked-up item that is not bought glides home in 0.3 s, and touches wait for it.
@@ -320,41 +318,40 @@ TEST_P(ShoppingReleaseTest, ItemGoesHomeAndIsOfferedAgain) {
 
 INSTANTIATE_TEST_SUITE_P(
     Shopping, ShoppingReleaseTest,
-    testing::Values(
-        ReleaseCase{"TappedWithoutMoving", 0,
-                    [](ShoppingReleaseTest* t, Vec2 home, Vec2) {
-                        t->press(Phase::Ended, home);
-                        return false;
-                    }},
-        ReleaseCase{"ReleasedHalfWayWithItsTray", 3,
-                    [](ShoppingReleaseTest* t, Vec2 home, Vec2 trolley) {
-                        Vec2 half = home + (trolley - home) * 0.5f;
-                        t->press(Phase::Moved, half);
-                        t->press(Phase::Ended, half);
-                        return false;
-                    }},
-        ReleaseCase{"CancelledByTheSystem", 6,
-                    [](ShoppingReleaseTest* t, Vec2 home, Vec2) {
-                        t->press(Phase::Moved, home + Vec2(40, -30));
-                        t->press(Phase::Cancelled, home + Vec2(40, -30));
-                        return false;
-                    }},
-        // The strip sends the item home at once, with the finger still down.
-        ReleaseCase{"TouchingTheTopStrip", 1,
-                    [](ShoppingReleaseTest* t, Vec2 home, Vec2) {
-                        t->press(Phase::Moved, Vec2(home.x, 560));
-                        return true;
-                    }},
-        // The item's box covers the trolley's edge, but the finger is beside it: not a drop.
-        ReleaseCase{"ItemOverTheTrolleyFingerBeside", 2,
-                    [](ShoppingReleaseTest* t, Vec2, Vec2 trolley) {
-                        GamePlaySceneShopping* s = t->shopping();
-                        Vec2 beside(s->trolleyNode()->boundingBox().minX() - 10, trolley.y);
-                        t->press(Phase::Moved, beside);
-                        EXPECT_TRUE(overlaps(s->item(2), s->trolleyNode()));
-                        t->press(Phase::Ended, beside);
-                        return false;
-                    }}),
+    testing::Values(ReleaseCase{"TappedWithoutMoving", 0,
+                                [](ShoppingReleaseTest* t, Vec2 home, Vec2) {
+                                    t->press(Phase::Ended, home);
+                                    return false;
+                                }},
+                    ReleaseCase{"ReleasedHalfWayWithItsTray", 3,
+                                [](ShoppingReleaseTest* t, Vec2 home, Vec2 trolley) {
+                                    Vec2 half = home + (trolley - home) * 0.5f;
+                                    t->press(Phase::Moved, half);
+                                    t->press(Phase::Ended, half);
+                                    return false;
+                                }},
+                    ReleaseCase{"CancelledByTheSystem", 6,
+                                [](ShoppingReleaseTest* t, Vec2 home, Vec2) {
+                                    t->press(Phase::Moved, home + Vec2(40, -30));
+                                    t->press(Phase::Cancelled, home + Vec2(40, -30));
+                                    return false;
+                                }},
+                    // The strip sends the item home at once, with the finger still down.
+                    ReleaseCase{"TouchingTheTopStrip", 1,
+                                [](ShoppingReleaseTest* t, Vec2 home, Vec2) {
+                                    t->press(Phase::Moved, Vec2(home.x, 560));
+                                    return true;
+                                }},
+                    // The item's box covers the trolley's edge, but the finger is beside it: not a drop.
+                    ReleaseCase{"ItemOverTheTrolleyFingerBeside", 2,
+                                [](ShoppingReleaseTest* t, Vec2, Vec2 trolley) {
+                                    GamePlaySceneShopping* s = t->shopping();
+                                    Vec2 beside(s->trolleyNode()->boundingBox().minX() - 10, trolley.y);
+                                    t->press(Phase::Moved, beside);
+                                    EXPECT_TRUE(overlaps(s->item(2), s->trolleyNode()));
+                                    t->press(Phase::Ended, beside);
+                                    return false;
+                                }}),
     [](const testing::TestParamInfo<ReleaseCase>& i) { return std::string(i.param.name); });
 
 TEST_F(ShoppingTest, NextButtonGoesOnAtAnyMomentAndPendingStepsStillFire) {

@@ -148,9 +148,9 @@ public:
             error = "no pipe";
             return false;
         }
-        bool ok = server_.start({"Xvfb", "-displayfd", "3", "-screen", "0", "1920x1200x24", "-nolisten", "tcp",
-                                 "-noreset"},
-                                {}, fds[1]);
+        bool ok =
+            server_.start({"Xvfb", "-displayfd", "3", "-screen", "0", "1920x1200x24", "-nolisten", "tcp", "-noreset"},
+                          {}, fds[1]);
         close(fds[1]);
         if (!ok) {
             close(fds[0]);

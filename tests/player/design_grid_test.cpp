@@ -26,7 +26,7 @@ TEST(DesignGrid, WindowAndReplaySeeTheSamePointAtEveryWindowSize) {
     // Width, height, and whether every point can be exact: at some scales no pixel maps onto a value that the
     // replay's view keeps (below y = 320 it keeps only multiples of 2^-14); there the window's point and the
     // replay's differ by a few millionths of a point, which changes a hit only on a box's very edge.
-    const float sizes[][3] = {{960, 640, 1},  {1280, 720, 1},  {1920, 1080, 1}, {800, 600, 1}, {2560, 1440, 1},
+    const float sizes[][3] = {{960, 640, 1},   {1280, 720, 1}, {1920, 1080, 1}, {800, 600, 1}, {2560, 1440, 1},
                               {3840, 2160, 1}, {333, 999, 1},  {1366, 768, 0},  {641, 479, 0}};
     for (const auto& s : sizes) {
         const View window = viewOf(s[0], s[1]);
@@ -42,7 +42,8 @@ TEST(DesignGrid, WindowAndReplaySeeTheSamePointAtEveryWindowSize) {
                 // ...which is on the fine grid at least, near where the mouse was...
                 ASSERT_EQ(t.design.x * 16384, std::round(t.design.x * 16384));
                 ASSERT_EQ(t.design.y * 16384, std::round(t.design.y * 16384));
-                coarse += t.design.x * 64 == std::round(t.design.x * 64) && t.design.y * 64 == std::round(t.design.y * 64);
+                coarse += t.design.x * 64 == std::round(t.design.x * 64) &&
+                          t.design.y * 64 == std::round(t.design.y * 64);
                 ++points;
                 Vec2 raw = window.toDesign({px, py});
                 ASSERT_LE(std::fabs(raw.x - t.design.x), 1.f / 8) << s[0] << "x" << s[1];

@@ -77,7 +77,8 @@ TEST(DiskAudio, MusicPlaysTheSoundButtonSilencesItAndAnEffectIsMixedOverIt) {
     ASSERT_TRUE(p.start({"--start", "menu", "--assets", pack, "--data", dir.file("data")},
                         {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + out}))
         << "no window appeared";
-    ASSERT_TRUE(p.waitForTrace([](const Json& l) { return l["ev"] == "effect" && l["file"] == "sounds/welcome.mp3"; }));
+    ASSERT_TRUE(
+        p.waitForTrace([](const Json& l) { return l["ev"] == "effect" && l["file"] == "sounds/welcome.mp3"; }));
     // The welcome tune is over after a second; then only the music sounds.
     size_t settled = fileSize(out) + bytesFor(1.5);
     ASSERT_TRUE(xsession::waitFor([&] { return fileSize(out) >= settled; })) << "the device writes nothing";
@@ -89,7 +90,8 @@ TEST(DiskAudio, MusicPlaysTheSoundButtonSilencesItAndAnEffectIsMixedOverIt) {
     // A touch anywhere plays the selection sound, over the music.
     size_t before = fileSize(out);
     p.click(120, 600);
-    ASSERT_TRUE(p.waitForTrace([](const Json& l) { return l["ev"] == "effect" && l["file"] == "sounds/selection.mp3"; }));
+    ASSERT_TRUE(
+        p.waitForTrace([](const Json& l) { return l["ev"] == "effect" && l["file"] == "sounds/selection.mp3"; }));
     ASSERT_TRUE(xsession::waitFor([&] { return fileSize(out) >= before + bytesFor(0.8); }));
     auto mixed = samples(out, before, 0.8);
     EXPECT_GT(amplitude(mixed, 2500), 1000) << "the effect is not in the mix";

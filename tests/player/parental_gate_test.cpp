@@ -65,7 +65,8 @@ TEST_F(ParentalGateTest, AnAdultHoldingTheRightAnswerForThreeSecondsOpensThePage
     ASSERT_GE(right, 0);
     // Four different answers, one of them right.
     for (int i = 0; i < ParentalGate::kAnswers; ++i)
-        for (int j = i + 1; j < ParentalGate::kAnswers; ++j) EXPECT_NE(gate()->answerValue(i), gate()->answerValue(j));
+        for (int j = i + 1; j < ParentalGate::kAnswers; ++j)
+            EXPECT_NE(gate()->answerValue(i), gate()->answerValue(j));
     Vec2 p = centre(gate()->answerButton(right));
     // Let go too early: nothing, and the gate stays.
     hold(p, 2.5);

@@ -54,20 +54,23 @@ TEST_F(PlayerXvfb, RecordedPlayIntoAnActivityReplaysToTheSameTrace) {
     ASSERT_TRUE(p.waitForScene("GamePlayScenceSelection"));
 
     // The second board leads into the shopping.
-    ASSERT_TRUE(repeatUntil(p, [&] { p.click(640, 420); }, [](const Json& l) {
-        return l["ev"] == "scene" && l["name"] == "GamePlaySceneShopping";
-    })) << "the board did not lead into the shopping";
+    ASSERT_TRUE(repeatUntil(
+        p, [&] { p.click(640, 420); },
+        [](const Json& l) { return l["ev"] == "scene" && l["name"] == "GamePlaySceneShopping"; }))
+        << "the board did not lead into the shopping";
     // The first good dragged into the trolley: a drop, its sounds and a praise picked at random.
-    ASSERT_TRUE(repeatUntil(p, [&] { p.drag(60, 466, 770, 215); }, [](const Json& l) {
-        return l["ev"] == "anim" && l["name"] == "itemDrop0";
-    })) << "the good did not drop into the trolley";
+    ASSERT_TRUE(repeatUntil(
+        p, [&] { p.drag(60, 466, 770, 215); },
+        [](const Json& l) { return l["ev"] == "anim" && l["name"] == "itemDrop0"; }))
+        << "the good did not drop into the trolley";
     ASSERT_TRUE(p.waitForTrace([](const Json& l) {
         return l["ev"] == "effect" && l["file"].get<std::string>().rfind("sounds/Exp/", 0) == 0;
     })) << "no praise after the drop";
     // The back key (the exit dialog) and its "no".
-    ASSERT_TRUE(repeatUntil(p, [&] { p.key("Escape"); }, [](const Json& l) {
-        return l["ev"] == "store" && l["key"] == "exitVisible" && l["value"] == true;
-    })) << "the back key did not open the exit dialog";
+    ASSERT_TRUE(repeatUntil(
+        p, [&] { p.key("Escape"); },
+        [](const Json& l) { return l["ev"] == "store" && l["key"] == "exitVisible" && l["value"] == true; }))
+        << "the back key did not open the exit dialog";
     p.key("Escape");
     ASSERT_EQ(p.quit(), 0);
 
@@ -96,9 +99,9 @@ TEST_F(PlayerXvfb, ClickOnPlayAfterResizingTo1280x720ReachesIt) {
     ASSERT_TRUE(xsession::waitFor([&] { return p.size(w, h) && w == 1280 && h == 720; })) << w << "x" << h;
 
     // The play button's centre, in design points; the window pixel is worked out from the new size.
-    bool reached = repeatUntil(p, [&] { p.click(640, 330); }, [](const Json& l) {
-        return l["ev"] == "scene" && l["name"] == "GamePlaySceneCakeSelection";
-    });
+    bool reached = repeatUntil(
+        p, [&] { p.click(640, 330); },
+        [](const Json& l) { return l["ev"] == "scene" && l["name"] == "GamePlaySceneCakeSelection"; });
     EXPECT_TRUE(reached) << "the click after the resize missed the play button";
     bool aimed = false;
     for (const Json& l : p.trace()) aimed = aimed || (l["ev"] == "store" && l["key"] == "callFromMain");
@@ -165,9 +168,10 @@ TEST_F(PlayerXvfb, F5ReloadsTheRunningSceneFromTheChangedFile) {
     };
     p.key("F5");
     ASSERT_TRUE(xsession::waitFor([&] { return menus() == 2; })) << "F5 did not build the scene again";
-    EXPECT_TRUE(repeatUntil(p, [&] { p.click(900, 520); }, [](const Json& l) {
-        return l["ev"] == "scene" && l["name"] == "GamePlaySceneCakeSelection";
-    })) << "the play button is not where the changed file puts it";
+    EXPECT_TRUE(repeatUntil(
+        p, [&] { p.click(900, 520); },
+        [](const Json& l) { return l["ev"] == "scene" && l["name"] == "GamePlaySceneCakeSelection"; }))
+        << "the play button is not where the changed file puts it";
     EXPECT_EQ(p.quit(), 0);
 }
 

@@ -43,8 +43,8 @@ int LoopbackServer::hits(const std::string& path) const {
 }
 
 void LoopbackServer::serve(const std::string& path, std::string body, int status, std::string contentType) {
-    server_.Get(path, [this, path, body = std::move(body), status, contentType = std::move(contentType)](
-                          const httplib::Request&, httplib::Response& res) {
+    server_.Get(path, [this, path, body = std::move(body), status,
+                       contentType = std::move(contentType)](const httplib::Request&, httplib::Response& res) {
         count(path);
         res.status = status;
         res.set_content(body, contentType.c_str());

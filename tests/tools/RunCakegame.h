@@ -20,9 +20,9 @@ struct Result {
 };
 
 struct Options {
-    std::string cwd;          // the working folder; empty: this process's
-    std::string env;          // assignments put before the command, e.g. "TMPDIR=/tmp/x"
-    bool keepStderr = true;   // false: standard error is dropped, so the output is the trace alone
+    std::string cwd;         // the working folder; empty: this process's
+    std::string env;         // assignments put before the command, e.g. "TMPDIR=/tmp/x"
+    bool keepStderr = true;  // false: standard error is dropped, so the output is the trace alone
     std::string bin = CAKEGAME_BIN;
 };
 

@@ -88,11 +88,11 @@ TEST_F(AssetFolder, SceneLackingANodeAndAnAnimationNamesExactlyThose) {
 
 TEST_F(AssetFolder, MalformedSceneFilesAreReportedAsSuch) {
     const std::vector<std::string> cases = {
-        "{\"root\": {\"name\": \"exitMenu\"",               // cut short
-        "[1, 2, 3]",                                         // not an object
-        "{\"root\": 3}",                                     // no root object
-        "{\"root\": {\"children\": [7]}}",                    // a child that is not a node
-        "",                                                  // empty file
+        "{\"root\": {\"name\": \"exitMenu\"",  // cut short
+        "[1, 2, 3]",                           // not an object
+        "{\"root\": 3}",                       // no root object
+        "{\"root\": {\"children\": [7]}}",     // a child that is not a node
+        "",                                    // empty file
     };
     for (const auto& text : cases) {
         write("scenes/exitMenu.csb", text);
@@ -112,14 +112,17 @@ TEST_F(AssetFolder, WhatTheReaderDropsIsMissing) {
     } cases[] = {
         {R"({"root": {"children": {"text": 1}}, "timeline": {"animations": [{"name": "exitIn", "start": 0, "end": 15},
            {"name": "exitOut", "start": 20, "end": 32}]}})",
-         {"text", "text/yes", "text/no"}, {}},
+         {"text", "text/yes", "text/no"},
+         {}},
         {R"({"root": {"children": [{"name": "text", "children": [{"name": "yes"}, {"name": "no"}]}]},
            "timeline": {"animations": 5}})",
-         {}, {"exitIn", "exitOut"}},
+         {},
+         {"exitIn", "exitOut"}},
         // frames running backwards: the reader drops the animation, so the game never plays it
         {R"({"root": {"children": [{"name": "text", "children": [{"name": "yes"}, {"name": "no"}]}]},
            "timeline": {"animations": [{"name": "exitIn", "start": 15, "end": 0}, {"name": "exitOut", "start": 20, "end": 32}]}})",
-         {}, {"exitIn"}},
+         {},
+         {"exitIn"}},
     };
     for (const auto& c : cases) {
         write("scenes/exitMenu.csb", c.text);
@@ -135,11 +138,11 @@ TEST_F(AssetFolder, WhatTheReaderDropsIsMissing) {
 }
 
 TEST_F(AssetFolder, NamesResolveThroughTheSearchPathsThenTheRoot) {
-    write("misc/home.png", "png");                 // a bare name under a search path
-    write("next.png", "png");                      // a bare name at the root
-    write("art/capture.png", "png");               // not a search path: not found as "capture.png"
-    write("sounds/sounds/drag.mp3", "mp3");        // "sounds/drag.mp3" below the search path "sounds"
-    write("sounds/Exp/0.mp3", "mp3");              // a name with a folder, at the root
+    write("misc/home.png", "png");           // a bare name under a search path
+    write("next.png", "png");                // a bare name at the root
+    write("art/capture.png", "png");         // not a search path: not found as "capture.png"
+    write("sounds/sounds/drag.mp3", "mp3");  // "sounds/drag.mp3" below the search path "sounds"
+    write("sounds/Exp/0.mp3", "mp3");        // a name with a folder, at the root
     auto missing = cake::checkAssets(dir_.string());
     EXPECT_FALSE(namesFile(missing, "home.png"));
     EXPECT_FALSE(namesFile(missing, "next.png"));
@@ -147,7 +150,8 @@ TEST_F(AssetFolder, NamesResolveThroughTheSearchPathsThenTheRoot) {
     EXPECT_FALSE(namesFile(missing, "sounds/drag.mp3"));
     EXPECT_FALSE(namesFile(missing, "sounds/Exp/0.mp3"));
     // found, but the game cannot show it
-    auto home = std::find_if(missing.begin(), missing.end(), [](const MissingAsset& m) { return m.file == "home.png"; });
+    auto home =
+        std::find_if(missing.begin(), missing.end(), [](const MissingAsset& m) { return m.file == "home.png"; });
     ASSERT_NE(home, missing.end());
     EXPECT_TRUE(home->malformed);
 }
@@ -164,7 +168,8 @@ TEST_F(AssetFolder, FilesNamedInsideOtherFilesAreChecked) {
           "<string>spark.png</string></dict></plist>");
     auto missing = cake::checkAssets(dir_.string());
     auto detailOf = [&](const std::string& f) {
-        for (const auto& m : missing) if (m.file == f) return m.detail;
+        for (const auto& m : missing)
+            if (m.file == f) return m.detail;
         return std::string("<not reported>");
     };
     EXPECT_EQ(detailOf("art/none.png"), "named by loadingSc.csb");
@@ -229,10 +234,8 @@ TEST_F(AssetFolder, RunnerReportsTheReversedAnimationOfACopiedPack) {
 
 TEST(AssetCheckFormat, OneLineEachGroupedByFile) {
     std::vector<MissingAsset> missing = {
-        {"exitMenu.csb", "text/yes", "", "", false},
-        {"home.png", "", "", "", false},
-        {"exitMenu.csb", "", "exitIn", "", false},
-        {"art/a.png", "", "", "named by MainMenu.csb", false},
+        {"exitMenu.csb", "text/yes", "", "", false},       {"home.png", "", "", "", false},
+        {"exitMenu.csb", "", "exitIn", "", false},         {"art/a.png", "", "", "named by MainMenu.csb", false},
         {"selection.csb", "", "", "not valid JSON", true},
     };
     EXPECT_EQ(cake::formatMissingAssets(missing),

@@ -107,7 +107,8 @@ TEST_F(DemoPageTest, DecorationShowsTheEndAndThePhoto) {
     std::smatch m;
     ASSERT_TRUE(std::regex_search(trace, m, std::regex("\\{\"t\":([0-9.]+),\"f\":\\d+,\"ev\":\"capture\"")));
     double capture = std::stod(m[1].str());
-    auto after = std::count_if(times.begin(), times.end(), [&](const std::string& t) { return std::stod(t) >= capture; });
+    auto after =
+        std::count_if(times.begin(), times.end(), [&](const std::string& t) { return std::stod(t) >= capture; });
     EXPECT_GE(after, 2) << "a screenshot of the photo moment and of the way home";
 }
 

@@ -39,11 +39,20 @@ TEST_F(RunnerTest, LoadingScreenTraceOfEightSeconds) {
         EXPECT_EQ(l.begin().key(), "t");  // field order is part of the interface
         if (l["ev"] == "store" && l["f"] == 0) launchKeys.push_back(l["key"]);
     }
-    std::vector<std::string> expected = {"rulesMetaResponce", "rulesExitMetaResponce", "exitImagePath",
-                                         "adImagePath", "newImagePath", "laodingImages",
-                                         "downloadAdImageComplete", "downloadExitImageComplete",
-                                         "downloadThumbImageComplete", "touchState", "downloadBigBanner",
-                                         "downloadmoreapps", "dDone", "exitVisible"};
+    std::vector<std::string> expected = {"rulesMetaResponce",
+                                         "rulesExitMetaResponce",
+                                         "exitImagePath",
+                                         "adImagePath",
+                                         "newImagePath",
+                                         "laodingImages",
+                                         "downloadAdImageComplete",
+                                         "downloadExitImageComplete",
+                                         "downloadThumbImageComplete",
+                                         "touchState",
+                                         "downloadBigBanner",
+                                         "downloadmoreapps",
+                                         "dDone",
+                                         "exitVisible"};
     ASSERT_GE(launchKeys.size(), expected.size());
     EXPECT_EQ(std::vector<std::string>(launchKeys.begin(), launchKeys.begin() + expected.size()), expected);
     bool loadingAni = false, empty = false, unlock = false;

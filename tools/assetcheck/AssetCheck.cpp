@@ -164,7 +164,8 @@ private:
             for (const auto& h : req->hosts) {
                 const SceneInfo* hs = scene(h.file);
                 if (!hs || !hs->doc) continue;  // reported with the host file itself
-                if (const auto* n = findNode(hs->doc->root, splitPath(h.node))) targets.emplace_back(h.file + ":" + h.node, n);
+                if (const auto* n = findNode(hs->doc->root, splitPath(h.node)))
+                    targets.emplace_back(h.file + ":" + h.node, n);
             }
         } else {
             targets.emplace_back("", &doc.root);

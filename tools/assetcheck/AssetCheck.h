@@ -7,11 +7,11 @@
 namespace cake {
 
 struct MissingAsset {
-    std::string file;       // the asset name, as the game or the naming file asks for it
-    std::string node;       // set when a node of the scene file is missing (a name path below its root)
-    std::string animation;  // set when a named animation is missing
-    std::string detail;     // malformed files: the reason; named files: who names it; tracks: what they run on
-    bool malformed = false; // the file exists but cannot be read as what it should be
+    std::string file;        // the asset name, as the game or the naming file asks for it
+    std::string node;        // set when a node of the scene file is missing (a name path below its root)
+    std::string animation;   // set when a named animation is missing
+    std::string detail;      // malformed files: the reason; named files: who names it; tracks: what they run on
+    bool malformed = false;  // the file exists but cannot be read as what it should be
 };
 
 // Checks every entry of requiredAssets() below `dir` with the engine's own file resolution and readers, so

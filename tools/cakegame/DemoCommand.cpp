@@ -22,7 +22,7 @@ namespace cakegame {
 namespace {
 
 constexpr const char* kPhoto = "GalleryImageName.png";  // what the decoration's camera writes
-constexpr int kLoadingShotFrame = 60;                      // the loading screen, 2 s after launch
+constexpr int kLoadingShotFrame = 60;                   // the loading screen, 2 s after launch
 
 std::string trim(const std::string& s) {
     size_t a = s.find_first_not_of(" \t\r"), b = s.find_last_not_of(" \t\r");

@@ -56,14 +56,14 @@ struct GameEnded {
 };
 
 // How long the game may hold what a child would see as a frozen screen, in seconds of game time.
-constexpr double kLongestFade = 2.0;        // a scene change fades for 0.5 s
-constexpr double kLongestTouchLock = 8.0;   // the loading screen's 6.5 s is the longest legitimate one
+constexpr double kLongestFade = 2.0;       // a scene change fades for 0.5 s
+constexpr double kLongestTouchLock = 8.0;  // the loading screen's 6.5 s is the longest legitimate one
 
 // What a child taps to go somewhere: the menu, the flavours, the boards, the coin, the decoration's
 // topping button, tick and home. Found by name in the running scene.
-const std::vector<std::string> kButtons = {"Playbtn", "cake0",  "cake1",  "cake2",     "cake3",
-                                           "cake4",   "Board1", "Board2", "Board3",    "Board4",
-                                           "dummyCoin", "btn4", "tickbutton", "home1"};
+const std::vector<std::string> kButtons = {"Playbtn",   "cake0",  "cake1",      "cake2",  "cake3",
+                                           "cake4",     "Board1", "Board2",     "Board3", "Board4",
+                                           "dummyCoin", "btn4",   "tickbutton", "home1"};
 // Where hinted items go.
 const std::vector<std::string> kTargets = {"dummybowal", "jugdummy", "Troylee", "dummy0"};
 
@@ -145,8 +145,8 @@ private:
     std::set<std::string> scenes_;
     struct Looped {
         std::string file;
-        int scene;          // the scene showing when it started
-        int incoming;       // the scene fading in then, or 0
+        int scene;     // the scene showing when it started
+        int incoming;  // the scene fading in then, or 0
     };
     std::map<unsigned, Looped> looped_;
     int sceneSerial_ = 0, shownScene_ = 0, incomingScene_ = 0;
@@ -544,10 +544,11 @@ int Monkey::run() {
         if (ended_.count(a)) ended += std::string(ended.empty() ? "" : ", ") + a;
     std::printf("cakegame monkey: %d events, seed %u, %d restarts after the exit dialog: no crash\n", done,
                 options_.seed, restarts);
-    std::printf("cakegame monkey: reached %zu scenes, %zu of the pack's %zu animations; %zu of %zu activities "
-                "played to their end%s%s\n",
-                scenes_.size(), reached, inPack, ended_.size(), std::size(kActivities), ended.empty() ? "" : ": ",
-                ended.c_str());
+    std::printf(
+        "cakegame monkey: reached %zu scenes, %zu of the pack's %zu animations; %zu of %zu activities "
+        "played to their end%s%s\n",
+        scenes_.size(), reached, inPack, ended_.size(), std::size(kActivities), ended.empty() ? "" : ": ",
+        ended.c_str());
     return 0;
 }
 

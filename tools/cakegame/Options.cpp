@@ -27,8 +27,8 @@ bool wholeNumber(const char* s, unsigned long long lo, unsigned long long hi, un
 bool numberOption(const char* name, const char* v, unsigned long long lo, unsigned long long hi,
                   unsigned long long& out, std::string& error) {
     if (wholeNumber(v, lo, hi, out)) return true;
-    error = std::string("bad ") + name + " '" + v + "' (expected a whole number from " + std::to_string(lo) +
-            " to " + std::to_string(hi) + ")";
+    error = std::string("bad ") + name + " '" + v + "' (expected a whole number from " + std::to_string(lo) + " to " +
+            std::to_string(hi) + ")";
     return false;
 }
 

@@ -13,17 +13,17 @@ inline constexpr unsigned long long kMaxSeed = 4294967295ull;
 inline constexpr unsigned long long kMaxEvents = 10000000ull;
 
 struct Options {
-    std::string assets;   // default: the bundled pack
-    std::string data;     // default: a fresh temporary folder (play: a per-user folder)
+    std::string assets;  // default: the bundled pack
+    std::string data;    // default: a fresh temporary folder (play: a per-user folder)
     int screenW = 960, screenH = 640;
-    std::string trace;    // "" off, "-" standard output
+    std::string trace;         // "" off, "-" standard output
     bool traceAppend = false;  // keep what an earlier run of the game wrote (the monkey's restarts)
     std::vector<std::pair<std::string, std::string>> settings;
     bool verbose = false;
     std::vector<std::string> positional;
     // play/run
-    std::string start;    // --start SCENE: straight into a scene after the launch
-    std::string record;   // play --record FILE: the player's input as a script
+    std::string start;   // --start SCENE: straight into a scene after the launch
+    std::string record;  // play --record FILE: the player's input as a script
     // demo/monkey
     std::string out;
     unsigned seed = 1;

@@ -32,7 +32,8 @@ std::string shellQuoted(const std::string& s) {
 std::string replayArgs(const Options& o) {
     std::string args;
     if (!o.start.empty()) args += " --start " + o.start;
-    for (const auto& [name, value] : o.settings) args.append(" --set ").append(shellQuoted(std::string(name).append("=").append(value)));
+    for (const auto& [name, value] : o.settings)
+        args.append(" --set ").append(shellQuoted(std::string(name).append("=").append(value)));
     if (!o.assets.empty()) args += " --assets " + shellQuoted(o.assets);
     return args;
 }

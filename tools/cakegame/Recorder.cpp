@@ -66,8 +66,10 @@ void Recorder::touch(Phase phase, int pointer, stage::Vec2 design) {
         warnedPointer_ = true;
         return;
     }
-    const char* word = phase == Phase::Began ? "down" : phase == Phase::Moved ? "move" : phase == Phase::Ended ? "up"
-                                                                                                              : "cancel";
+    const char* word = phase == Phase::Began   ? "down"
+                       : phase == Phase::Moved ? "move"
+                       : phase == Phase::Ended ? "up"
+                                               : "cancel";
     line(std::string(word) + " " + number(design.x) + " " + number(design.y));
 }
 

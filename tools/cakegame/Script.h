@@ -9,10 +9,10 @@ namespace cakegame {
 class Host;
 
 // Upper bounds of the script's numbers (stated in 'cakegame run --help').
-inline constexpr double kMaxWaitSeconds = 3600;     // wait; frames at most 30 times this
-inline constexpr double kMaxDragSeconds = 60;       // drag, drag-node
-inline constexpr double kMaxNetWaitSeconds = 600;   // net-wait
-inline constexpr double kMaxCoordinate = 100000;    // touch points and accelerometer readings, either sign
+inline constexpr double kMaxWaitSeconds = 3600;    // wait; frames at most 30 times this
+inline constexpr double kMaxDragSeconds = 60;      // drag, drag-node
+inline constexpr double kMaxNetWaitSeconds = 600;  // net-wait
+inline constexpr double kMaxCoordinate = 100000;   // touch points and accelerometer readings, either sign
 inline constexpr double kMaxKeyCode = 65535;
 
 struct ScriptLine {

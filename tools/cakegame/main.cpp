@@ -89,7 +89,8 @@ int main(int argc, char** argv) {
     }
     auto options = cakegame::parseOptions(argc, argv, 2, error);
     if (!options) {
-        std::fprintf(stderr, "cakegame %s: %s\n\n%s", cmd.c_str(), error.c_str(), cmd == "run" ? kRunUsage : usage().c_str());
+        std::fprintf(stderr, "cakegame %s: %s\n\n%s", cmd.c_str(), error.c_str(),
+                     cmd == "run" ? kRunUsage : usage().c_str());
         return 2;
     }
     if (cmd == "run") return cakegame::runCommand(*options);

@@ -34,8 +34,13 @@ void HeadlessAudio::setMusicVolume(float v) {
 
 bool HeadlessAudio::playEffect(unsigned id, const std::string& fullPath, bool loop, float pitch, float pan,
                                float gain) {
-    record({.kind = Kind::PlayEffect, .path = fullPath, .loop = loop, .id = id, .value = gain,
-                      .pitch = pitch, .pan = pan});
+    record({.kind = Kind::PlayEffect,
+            .path = fullPath,
+            .loop = loop,
+            .id = id,
+            .value = gain,
+            .pitch = pitch,
+            .pan = pan});
     active_[id] = loop;
     if (active_.size() > kMaxActiveEffects) {
         // Ids grow with each play: the first one-shot found is the oldest, and long over on a device.

@@ -18,8 +18,8 @@ struct AudioCall {
     Kind kind = Kind::PlayMusic;
     std::string path{};  // PlayMusic, PlayEffect: the resolved path
     bool loop = false;
-    unsigned id = 0;   // effect calls
-    float value = 0;   // MusicVolume: the volume; PlayEffect: the gain
+    unsigned id = 0;  // effect calls
+    float value = 0;  // MusicVolume: the volume; PlayEffect: the gain
     float pitch = 1;
     float pan = 0;
 };
@@ -41,7 +41,7 @@ public:
 
     const std::vector<AudioCall>& calls() const { return calls_; }  // the latest, oldest first
     void clearCalls() { calls_.clear(); }
-    size_t droppedCalls() const { return dropped_; }                 // older calls no longer kept
+    size_t droppedCalls() const { return dropped_; }  // older calls no longer kept
     void setCallLimit(size_t n) { limit_ = n == 0 ? 1 : n; }
     float musicVolume() const { return volume_; }
     const std::string& musicPath() const { return musicPath_; }  // the last track asked for

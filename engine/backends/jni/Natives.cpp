@@ -150,9 +150,9 @@ stage::HostInput::Phase phaseOf(jint action, bool& known) {
     using Phase = stage::HostInput::Phase;
     known = true;
     switch (action) {
-        case 0:  // ACTION_DOWN
+        case 0:                       // ACTION_DOWN
         case 5: return Phase::Began;  // ACTION_POINTER_DOWN
-        case 1:  // ACTION_UP
+        case 1:                       // ACTION_UP
         case 6: return Phase::Ended;  // ACTION_POINTER_UP
         case 2: return Phase::Moved;
         case 3: return Phase::Cancelled;
@@ -163,8 +163,8 @@ stage::HostInput::Phase phaseOf(jint action, bool& known) {
 // Android's key codes to the engine's: back and backspace have numbers of their own, others pass through.
 int engineKey(jint androidKey) {
     switch (androidKey) {
-        case 4: return 6;    // KEYCODE_BACK
-        case 67: return 7;   // KEYCODE_DEL
+        case 4: return 6;   // KEYCODE_BACK
+        case 67: return 7;  // KEYCODE_DEL
         default: return androidKey;
     }
 }
@@ -176,7 +176,7 @@ stage::JniPlatform* platform() { return dynamic_cast<stage::JniPlatform*>(&Engin
 extern "C" {
 
 JNIEXPORT jint JNICALL Java_org_sweetbakery_cakegame_GameNative_configure(JNIEnv* env, jclass cls,
-                                                                         jobjectArray options) {
+                                                                          jobjectArray options) {
     stage::Jni::useClassLoaderOf(env, cls);
     std::vector<std::string> args;
     const jsize n = options ? env->GetArrayLength(options) : 0;
@@ -207,7 +207,7 @@ JNIEXPORT jint JNICALL Java_org_sweetbakery_cakegame_GameNative_configure(JNIEnv
 }
 
 JNIEXPORT void JNICALL Java_org_sweetbakery_cakegame_GameNative_surfaceChanged(JNIEnv* env, jclass cls, jint width,
-                                                                              jint height) {
+                                                                               jint height) {
     std::lock_guard<std::mutex> lock(g.mutex);
     if (g.exitStatus != kRunning) return;
     if (width <= 0 || height <= 0) {
@@ -239,7 +239,7 @@ JNIEXPORT jint JNICALL Java_org_sweetbakery_cakegame_GameNative_frame(JNIEnv*, j
 }
 
 JNIEXPORT void JNICALL Java_org_sweetbakery_cakegame_GameNative_touch(JNIEnv*, jclass, jint action, jint pointerId,
-                                                                     jfloat x, jfloat y) {
+                                                                      jfloat x, jfloat y) {
     std::lock_guard<std::mutex> lock(g.mutex);
     if (!onRenderThread("touch")) return;
     bool known = false;
@@ -267,14 +267,14 @@ JNIEXPORT void JNICALL Java_org_sweetbakery_cakegame_GameNative_resume(JNIEnv*, 
 }
 
 JNIEXPORT void JNICALL Java_org_sweetbakery_cakegame_GameNative_accelerometer(JNIEnv*, jclass, jfloat x, jfloat y,
-                                                                             jfloat z, jdouble timestamp) {
+                                                                              jfloat z, jdouble timestamp) {
     std::lock_guard<std::mutex> lock(g.mutex);
     if (!onRenderThread("accelerometer")) return;
     guarded("accelerometer", [&] { Engine::get().input().acceleration(x, y, z, timestamp); });
 }
 
 JNIEXPORT jboolean JNICALL Java_org_sweetbakery_cakegame_GameNative_readPixels(JNIEnv* env, jclass,
-                                                                              jintArray pixels) {
+                                                                               jintArray pixels) {
     std::lock_guard<std::mutex> lock(g.mutex);
     if (!pixels || !onRenderThread("readPixels")) return JNI_FALSE;
     stage::JniPlatform* p = platform();

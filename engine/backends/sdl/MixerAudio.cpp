@@ -114,9 +114,8 @@ bool MixerAudio::waitUntilOpen(double seconds) {
 
 bool MixerAudio::waitUntilPreloaded(double seconds) {
     std::unique_lock lock(mutex_);
-    changed_.wait_for(lock, span(seconds), [this] {
-        return device_ == Device::Failed || (device_ == Device::Open && pending_.empty());
-    });
+    changed_.wait_for(lock, span(seconds),
+                      [this] { return device_ == Device::Failed || (device_ == Device::Open && pending_.empty()); });
     return device_ == Device::Open && pending_.empty();
 }
 

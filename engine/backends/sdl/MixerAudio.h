@@ -51,9 +51,9 @@ public:
 private:
     enum class Device { Opening, Open, Failed };
     MixerAudio();
-    void run();                                  // the backend's thread: open, then decode on request
+    void run();  // the backend's thread: open, then decode on request
     bool openDevice();
-    void startMusicLocked();                     // the music asked for, on an open device
+    void startMusicLocked();  // the music asked for, on an open device
     Mix_Chunk* chunkLocked(std::unique_lock<std::mutex>& lock, const std::string& path);
     Mix_Chunk* decode(const std::string& path);  // without the state lock: decoding takes milliseconds
     int channelOf(unsigned id) const;            // -1 once the channel went to a later effect
@@ -64,11 +64,11 @@ private:
     Device device_ = Device::Opening;
     bool quitting_ = false;
     std::deque<std::string> toDecode_;
-    std::unordered_set<std::string> pending_;   // queued or being decoded
+    std::unordered_set<std::string> pending_;  // queued or being decoded
     std::unordered_set<std::string> undecodable_;
     std::unordered_set<std::string> reported_;  // files whose failure to load was logged (under decodeMutex_)
     std::unordered_map<std::string, Mix_Chunk*> chunks_;  // decoded once, kept until the device closes
-    std::mutex decodeMutex_;                    // one decoder at a time, whichever thread asks
+    std::mutex decodeMutex_;                              // one decoder at a time, whichever thread asks
 
     // What the game asked of the music, kept whether or not the device is open yet.
     std::string musicWanted_;

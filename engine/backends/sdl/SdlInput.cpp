@@ -13,11 +13,11 @@ namespace {
 
 using Phase = EventDispatcher::TouchPhase;
 
-constexpr float kGrid = 64;          // design points are snapped to 1/64 where they can be...
-constexpr int kGridTries = 8;        // (grid steps tried either way for a point whose pixel maps back exactly)
-constexpr float kFineGrid = 16384;   // ...else to 2^-14
+constexpr float kGrid = 64;         // design points are snapped to 1/64 where they can be...
+constexpr int kGridTries = 8;       // (grid steps tried either way for a point whose pixel maps back exactly)
+constexpr float kFineGrid = 16384;  // ...else to 2^-14
 constexpr int kFineTries = 96;
-constexpr int kUlpTries = 2;      // float steps tried either way around the pixel of a grid point
+constexpr int kUlpTries = 2;  // float steps tried either way around the pixel of a grid point
 
 // The engine makes the view when it starts, so the screen's pixels are always the view's.
 const View* view() { return Engine::get().director().openGLView(); }
@@ -70,10 +70,22 @@ GridTouch snapToDesignGrid(const View& v, Vec2 pixels) {
     GridTouch t;
     // The view's own arithmetic, one axis at a time (each axis of the mapping depends on itself only).
     snapAxis(
-        d.x, [&](float p) { return v.toDesign({p, 0}).x; }, [&](float g) { return v.toView({g, 0}).x; },
+        d.x,
+        [&](float p) {
+            return v.toDesign({p, 0}).x;
+        },
+        [&](float g) {
+            return v.toView({g, 0}).x;
+        },
         t.design.x, t.pixels.x);
     snapAxis(
-        d.y, [&](float p) { return v.toDesign({0, p}).y; }, [&](float g) { return v.toView({0, g}).y; },
+        d.y,
+        [&](float p) {
+            return v.toDesign({0, p}).y;
+        },
+        [&](float g) {
+            return v.toView({0, g}).y;
+        },
         t.design.y, t.pixels.y);
     return t;
 }

@@ -216,7 +216,8 @@ void GlesAtlas::gather(const std::vector<std::shared_ptr<Texture>>& images) {
         Page trial = pages_[page];
         int x, y;
         for (const Item& i : items)
-            if (i.page != page && !fits(trial, i.pixels->w + 2 * kBorder, i.pixels->h + 2 * kBorder, x, y)) return false;
+            if (i.page != page && !fits(trial, i.pixels->w + 2 * kBorder, i.pixels->h + 2 * kBorder, x, y))
+                return false;
         return true;
     };
     // The page that holds most of them already, else an empty one, else a new one.
@@ -292,7 +293,8 @@ void GlesAtlas::release(int page) {
         p = Page{};
         return;
     }
-    int shared = static_cast<int>(std::count_if(pages_.begin(), pages_.end(), [](const Page& q) { return q.texture && !q.own; }));
+    int shared = static_cast<int>(
+        std::count_if(pages_.begin(), pages_.end(), [](const Page& q) { return q.texture && !q.own; }));
     if (shared > 1 && page != preferred_) {
         // An empty page goes back to the device, unless it is the only one or the one in use.
         glDeleteTextures(1, &p.texture);

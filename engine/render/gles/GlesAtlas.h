@@ -58,11 +58,11 @@ private:
     struct Page {
         unsigned texture = 0;  // 0: a free slot in pages_
         int width = 0, height = 0;
-        int live = 0;          // images placed here and not yet released
-        bool own = false;      // one image too large for a shared page
+        int live = 0;      // images placed here and not yet released
+        bool own = false;  // one image too large for a shared page
         int nextY = 0;
         std::vector<Shelf> shelves;
-        AtlasSlot white;       // shared pages: their white texel
+        AtlasSlot white;  // shared pages: their white texel
     };
     struct Entry {
         std::weak_ptr<Texture> image;

@@ -55,8 +55,8 @@ enum Attribute : GLuint { kPosition = 0, kColor = 1, kUv = 2 };
 
 // Whether a shader compiled or a program linked; if not, logs the driver's reason after `failure` and
 // deletes the object. Shaders and programs have twin calls for this.
-bool succeeded(GLuint object, GLenum status, decltype(&glGetShaderiv) getStatus,
-               decltype(&glGetShaderInfoLog) getLog, decltype(&glDeleteShader) remove, const char* failure) {
+bool succeeded(GLuint object, GLenum status, decltype(&glGetShaderiv) getStatus, decltype(&glGetShaderInfoLog) getLog,
+               decltype(&glDeleteShader) remove, const char* failure) {
     GLint ok = 0;
     getStatus(object, status, &ok);
     if (ok) return true;
@@ -86,8 +86,7 @@ void setBlend(Blend b) {
 
 }  // namespace
 
-GlesRenderer::GlesRenderer(int width, int height)
-    : width_(width), height_(height), atlas_(kPageSize) {
+GlesRenderer::GlesRenderer(int width, int height) : width_(width), height_(height), atlas_(kPageSize) {
     if (!glesContextCurrent()) {
         STAGE_LOGW("GLES", "no OpenGL ES 2 context is current on this thread");
         return;
@@ -221,7 +220,6 @@ bool GlesRenderer::renderFrame() {
 }
 
 void GlesRenderer::draw() {
-
     // Texture coordinates move into each image's place on its page; a run whose image has no place is left out.
     const auto& src = list_.vertices();
     const auto& runs = list_.runs();
@@ -240,8 +238,9 @@ void GlesRenderer::draw() {
         for (size_t k = first; k < last; ++k) {
             const SDL_Vertex& s = src[k];
             float u = std::trunc(s.tex_coord.x * tw) / tw, v = std::trunc(s.tex_coord.y * th) / th;
-            vertices_[k] = Vertex{std::trunc(s.position.x), std::trunc(s.position.y), s.color.r, s.color.g, s.color.b,
-                                  s.color.a, slot->u0 + u * slot->su, slot->v0 + v * slot->sv};
+            vertices_[k] =
+                Vertex{std::trunc(s.position.x), std::trunc(s.position.y), s.color.r, s.color.g, s.color.b, s.color.a,
+                       slot->u0 + u * slot->su,  slot->v0 + v * slot->sv};
         }
     }
 

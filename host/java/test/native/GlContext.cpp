@@ -15,7 +15,7 @@ int g_height = 0;
 extern "C" {
 
 JNIEXPORT jboolean JNICALL Java_org_sweetbakery_cakegame_test_GlContext_makeCurrent(JNIEnv*, jclass, jint width,
-                                                                                  jint height) {
+                                                                                    jint height) {
     g_surface = std::make_unique<testing_support::EglPbuffer>(width, height);
     g_height = height;
     return g_surface->valid() ? JNI_TRUE : JNI_FALSE;
