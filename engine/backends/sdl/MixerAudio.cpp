@@ -28,10 +28,15 @@ std::unique_ptr<AudioBackend> MixerAudio::tryCreate() {
         STAGE_LOGW(kTag, "the audio device is already in use");
         return nullptr;
     }
-    return std::unique_ptr<AudioBackend>(new MixerAudio());
+    // SDL's subsystems start and stop on the thread that owns the window and the renderers: SDL keeps their
+    // shared state (the event queue's locks among it) unguarded. Only the device, which can be slow to
+    // answer, opens on the backend's thread.
+    const bool up = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    if (!up) STAGE_LOGW(kTag, "no audio: %s", SDL_GetError());
+    return std::unique_ptr<AudioBackend>(new MixerAudio(up));
 }
 
-MixerAudio::MixerAudio() : thread_([this] { run(); }) {}
+MixerAudio::MixerAudio(bool subsystemUp) : subsystemUp_(subsystemUp), thread_([this] { run(); }) {}
 
 MixerAudio::~MixerAudio() {
     {
@@ -47,21 +52,17 @@ MixerAudio::~MixerAudio() {
         if (music_) Mix_FreeMusic(music_);
         Mix_CloseAudio();
         Mix_Quit();
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
+    if (subsystemUp_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
     g_taken = false;
 }
 
 bool MixerAudio::openDevice() {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        STAGE_LOGW(kTag, "no audio: %s", SDL_GetError());
-        return false;
-    }
+    if (!subsystemUp_) return false;
     if ((Mix_Init(MIX_INIT_MP3) & MIX_INIT_MP3) == 0) STAGE_LOGW(kTag, "no MP3 decoder: %s", Mix_GetError());
     if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
         STAGE_LOGW(kTag, "cannot open the audio device: %s", Mix_GetError());
         Mix_Quit();
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
     }
     return true;

@@ -50,7 +50,7 @@ public:
 
 private:
     enum class Device { Opening, Open, Failed };
-    MixerAudio();
+    explicit MixerAudio(bool subsystemUp);
     void run();  // the backend's thread: open, then decode on request
     bool openDevice();
     void startMusicLocked();  // the music asked for, on an open device
@@ -79,6 +79,7 @@ private:
     std::string musicPath_;
 
     std::vector<unsigned> channelOwner_;  // effect id last started on each channel
+    const bool subsystemUp_;              // SDL's audio subsystem, started on the creating thread
     std::thread thread_;
 };
 
