@@ -16,6 +16,10 @@ struct HostOptions {
     std::vector<std::pair<std::string, std::string>> settings;  // --set NAME=VALUE, in order
 };
 
+// The per-user data folder a host uses when none is given: $XDG_DATA_HOME/cakegame, else
+// $HOME/.local/share/cakegame.
+std::string perUserDataDir();
+
 // --assets DIR, --data DIR, --trace FILE, --set NAME=VALUE, --verbose. False with the reason for an unknown
 // option, a missing value or a setting the game does not have.
 bool parseHostOptions(const std::vector<std::string>& args, HostOptions& out, std::string& error);

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string_view>
 
+#include "engine/platform/HostOptions.h"
 #include "game/assets/RequiredAssets.h"
 #include "game/common/BuildSettings.h"
 #include "tools/cakegame/StartScene.h"
@@ -157,12 +158,7 @@ std::optional<Options> parseOptions(int argc, char** argv, int first, std::strin
 
 std::string defaultDataDir(bool persistent) {
     namespace fs = std::filesystem;
-    if (persistent) {
-        const char* xdg = std::getenv("XDG_DATA_HOME");
-        const char* home = std::getenv("HOME");
-        fs::path base = xdg && *xdg ? fs::path(xdg) : fs::path(home ? home : "/tmp") / ".local" / "share";
-        return (base / "cakegame").string();
-    }
+    if (persistent) return stage::perUserDataDir();
     std::string templ = (fs::temp_directory_path() / "cakegame-XXXXXX").string();
     if (!mkdtemp(templ.data())) return (fs::temp_directory_path() / "cakegame-run").string();
     return templ;

@@ -7,9 +7,7 @@
 #include <jni.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <exception>
-#include <filesystem>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -49,14 +47,6 @@ struct HostState {
 };
 HostState g;
 
-std::string perUserDataDir() {
-    namespace fs = std::filesystem;
-    const char* xdg = std::getenv("XDG_DATA_HOME");
-    const char* home = std::getenv("HOME");
-    fs::path base = xdg && *xdg ? fs::path(xdg) : fs::path(home && *home ? home : "/tmp") / ".local" / "share";
-    return (base / "cakegame").string();
-}
-
 void closeTrace() {
     stage::trace::setSink({});
     if (g.trace && g.closeTrace) std::fclose(g.trace);
@@ -72,6 +62,13 @@ void finish(jint code) {
     if (Engine::running()) Engine::shutdown();
 }
 
+// A fault inside the game: the store is kept, the game ends with status 1.
+void failed() {
+    stage::trace::emit("exit", {{"code", 1}});
+    if (Engine::running()) Engine::get().saveStore();
+    finish(1);
+}
+
 // Runs game code for a native. The exit dialog's "yes" arrives as GameEnded; anything else thrown is a
 // fault that must not unwind into the VM: it is logged and ends the game with status 1.
 template <typename F>
@@ -82,14 +79,10 @@ void guarded(const char* what, F&& body) {
         finish(e.code);
     } catch (const std::exception& e) {
         STAGE_LOGE(kTag, "%s: the game failed: %s", what, e.what());
-        stage::trace::emit("exit", {{"code", 1}});
-        if (Engine::running()) Engine::get().saveStore();
-        finish(1);
+        failed();
     } catch (...) {
         STAGE_LOGE(kTag, "%s: the game failed", what);
-        stage::trace::emit("exit", {{"code", 1}});
-        if (Engine::running()) Engine::get().saveStore();
-        finish(1);
+        failed();
     }
 }
 
@@ -128,7 +121,7 @@ void start(int width, int height) {
     stage::trace::setClock(0, 0);
     stage::EngineConfig config;
     config.assetRoot = o.assets.empty() ? std::string(CAKE_ASSET_DIR) : o.assets;
-    config.writableDir = o.data.empty() ? perUserDataDir() : o.data;
+    config.writableDir = o.data.empty() ? stage::perUserDataDir() : o.data;
     config.screenWidth = width;
     config.screenHeight = height;
     config.platform = stage::PlatformKind::JavaHost;
