@@ -4,6 +4,10 @@
 // sprite, and no scene walk. Both run interleaved in one loop so that their ratio is taken under the same
 // machine load; the engine's frame should cost no more than the baseline (ratio <= 1.0).
 //
+// The engine copies an opaque image at full alpha instead of blending it, and does not clear under a first
+// picture that copies over the whole target: the same picture, less work. A second baseline copies opaque
+// images too (and still clears), so `ratio_copying` shows what is left once SDL is given the first shortcut.
+//
 // Particles, progress bars and web pages are hidden on both sides: the baseline draws sprites only, so the
 // frames compared hold sprites only. The main menu with its three emitters running is measured on its own.
 #include <benchmark/benchmark.h>
@@ -82,16 +86,19 @@ public:
             stage::Color c = s->color();
             float alpha = std::clamp(item.opacity * (c.a / 255.0f), 0.0f, 1.0f);
             b.tint = {c.r, c.g, c.b, static_cast<uint8_t>(std::lround(alpha * 255))};
+            b.opaque = s->texture()->opaque() && b.tint.a == 255;
             blits_.push_back(b);
         }
     }
     ~FairBlits() {
         for (auto& [image, t] : textures_) SDL_DestroyTexture(t);
     }
-    void draw(SDL_Renderer* r) const {
+    // Every sprite blended; with `copyOpaque`, opaque ones at full alpha copied instead.
+    void draw(SDL_Renderer* r, bool copyOpaque) const {
         SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
         SDL_RenderClear(r);
         for (const Blit& b : blits_) {
+            SDL_SetTextureBlendMode(b.texture, copyOpaque && b.opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
             SDL_SetTextureColorMod(b.texture, b.tint.r, b.tint.g, b.tint.b);
             SDL_SetTextureAlphaMod(b.texture, b.tint.a);
             SDL_RenderCopyExF(r, b.texture, nullptr, &b.rect, b.angle, nullptr, b.flip);
@@ -107,6 +114,7 @@ private:
         double angle = 0;
         SDL_RendererFlip flip = SDL_FLIP_NONE;
         SDL_Color tint{};
+        bool opaque = false;  // an opaque image at full alpha
     };
     // One device texture an image, as the engine keeps them.
     SDL_Texture* texture(const stage::Texture& image, SDL_Renderer* r) {
@@ -142,28 +150,33 @@ void frameOverFairBlit(benchmark::State& state, const GameScene& scene) {
     startBenchEngine();
     stage::Scene* running = runScene(scene);
     int hidden = hideNonSprites(*running);
-    stage::SoftwareTarget frameTarget(kW, kH), blitTarget(kW, kH);
+    stage::SoftwareTarget frameTarget(kW, kH), blitTarget(kW, kH), copyTarget(kW, kH);
     stage::Renderer renderer(frameTarget.renderer());
-    FairBlits blits(*running, blitTarget.renderer());
+    FairBlits blits(*running, blitTarget.renderer()), copying(*running, copyTarget.renderer());
     renderer.renderFrame();  // device textures made before timing, as the baseline's are
-    Clock::duration frame{}, blit{};
+    Clock::duration frame{}, blit{}, copy{};
     for (auto _ : state) {
         auto t0 = Clock::now();
         renderer.renderFrame();
         SDL_RenderFlush(frameTarget.renderer());  // SDL queues draws until asked to run them
         auto t1 = Clock::now();
-        blits.draw(blitTarget.renderer());
+        blits.draw(blitTarget.renderer(), false);
         auto t2 = Clock::now();
+        copying.draw(copyTarget.renderer(), true);
+        auto t3 = Clock::now();
         frame += t1 - t0;
         blit += t2 - t1;
+        copy += t3 - t2;
     }
     double n = static_cast<double>(state.iterations());
     state.counters["frame_us"] = std::chrono::duration<double, std::micro>(frame).count() / n;
     state.counters["blit_us"] = std::chrono::duration<double, std::micro>(blit).count() / n;
     state.counters["ratio"] = blit.count() > 0 ? double(frame.count()) / double(blit.count()) : 0;
+    state.counters["ratio_copying"] = copy.count() > 0 ? double(frame.count()) / double(copy.count()) : 0;
     state.counters["sprites"] = static_cast<double>(blits.size());
     state.counters["hidden"] = hidden;
     state.counters["differing"] = differingShare(frameTarget.renderer(), blitTarget.renderer());
+    state.counters["differing_copying"] = differingShare(frameTarget.renderer(), copyTarget.renderer());
     // CAKE_BENCH_SHOTS=DIR writes both pictures, to look at what was compared.
     if (const char* dir = std::getenv("CAKE_BENCH_SHOTS")) {
         renderer.savePNG(std::string(dir) + "/" + scene.name + "-engine.png");

@@ -124,8 +124,10 @@ void Texture::adopt(DecodedImage pixels) const {
     // A surface over the decoded buffer, not a copy of it.
     surface_ = SDL_CreateRGBSurfaceWithFormatFrom(pixels.rgba.get(), pixels.width, pixels.height, 32,
                                                   pixels.width * 4, SDL_PIXELFORMAT_RGBA32);
-    if (surface_) pixels_ = std::move(pixels.rgba);
-    else STAGE_LOGW("TEXTURE", "cannot hold the pixels of %s: %s", path_.c_str(), SDL_GetError());
+    if (surface_) {
+        pixels_ = std::move(pixels.rgba);
+        opaque_ = pixels.opaque;
+    } else STAGE_LOGW("TEXTURE", "cannot hold the pixels of %s: %s", path_.c_str(), SDL_GetError());
 }
 
 SDL_Surface* Texture::surface() const {

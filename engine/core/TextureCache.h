@@ -40,6 +40,9 @@ public:
     // RGBA32 pixels; null when the image data turned out damaged. Main thread only: may wait for the decode.
     SDL_Surface* surface() const;
     bool decoded() const { return !job_; }  // pixels handed over (or found damaged)
+    // Every pixel fully opaque, as far as known: false until the pixels are handed over, and for surfaces
+    // made elsewhere (nobody looked).
+    bool opaque() const { return opaque_; }
 
 private:
     void adopt(DecodedImage pixels) const;
@@ -49,6 +52,7 @@ private:
     mutable std::shared_ptr<DecodeJob> job_;
     mutable std::unique_ptr<uint8_t[]> pixels_;  // what surface_ points into, when decoded here
     mutable SDL_Surface* surface_ = nullptr;
+    mutable bool opaque_ = false;
 };
 
 // Decodes PNG bytes at once; null with a reason on failure. Pure: easy to fuzz.

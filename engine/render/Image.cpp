@@ -227,10 +227,24 @@ bool readPngSize(std::string_view bytes, ImageSize& size, std::string& error) {
     return true;
 }
 
-bool decodePng(std::string_view bytes, DecodedImage& out, std::string& error) {
-    out = {};
-    ImageSize size;
-    if (!readPngSize(bytes, size, error)) return false;
+namespace {
+
+bool everyAlphaFull(const uint8_t* rgba, size_t pixels) {
+    // Blocks of alphas ANDed together, so the loop has no branch a pixel and most transparent images stop
+    // within their first row.
+    constexpr size_t kBlock = 64;
+    size_t i = 0;
+    for (; i + kBlock <= pixels; i += kBlock) {
+        uint8_t all = 0xff;
+        for (size_t k = 0; k < kBlock; ++k) all &= rgba[(i + k) * 4 + 3];
+        if (all != 0xff) return false;
+    }
+    for (; i < pixels; ++i)
+        if (rgba[i * 4 + 3] != 0xff) return false;
+    return true;
+}
+
+bool decodeAnyPng(std::string_view bytes, ImageSize size, DecodedImage& out, std::string& error) {
     if (decodeCommonPng(bytes, size, out)) return true;
     out = {};
     png_image png{};
@@ -252,6 +266,16 @@ bool decodePng(std::string_view bytes, DecodedImage& out, std::string& error) {
     png_image_free(&png);
     out.width = size.width;
     out.height = size.height;
+    return true;
+}
+
+}  // namespace
+
+bool decodePng(std::string_view bytes, DecodedImage& out, std::string& error) {
+    out = {};
+    ImageSize size;
+    if (!readPngSize(bytes, size, error) || !decodeAnyPng(bytes, size, out, error)) return false;
+    out.opaque = everyAlphaFull(out.rgba.get(), size_t(out.width) * size_t(out.height));
     return true;
 }
 

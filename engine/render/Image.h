@@ -44,6 +44,7 @@ struct DecodedImage {
     int width = 0;
     int height = 0;
     std::unique_ptr<uint8_t[]> rgba;
+    bool opaque = false;  // every alpha is 255: such an image can be drawn without blending
 };
 
 // Decodes a PNG (any colour type and depth) to 8-bit RGBA. False with a reason on failure, with `out` empty.

@@ -1,5 +1,7 @@
 #include "engine/render/Renderer.h"
 
+#include <algorithm>
+
 #include "engine/base/Log.h"
 #include "engine/core/TextureCache.h"
 
@@ -21,19 +23,41 @@ int Renderer::outputHeight() const {
     return h;
 }
 
+namespace {
+
+// An opaque image at full alpha covers what is under it whatever the blend: copying it is the same picture,
+// and SDL's software copy is much cheaper than its blend (a full-screen background is most of a light
+// scene's frame).
+bool copiesOver(const DrawRun& run, const SDL_Vertex* first, int quads) {
+    return run.blend == Blend::Alpha && run.texture && run.texture->opaque() &&
+           std::all_of(first, first + size_t(quads) * 4, [](const SDL_Vertex& v) { return v.color.a == 255; });
+}
+
+// Whether a quad is an upright rectangle (edges along the axes, in either of its two windings) that holds the
+// whole w x h target.
+bool coversTarget(const SDL_Vertex* q, int w, int h) {
+    auto x = [q](int i) { return q[i].position.x; };
+    auto y = [q](int i) { return q[i].position.y; };
+    bool upright = (y(0) == y(1) && y(2) == y(3) && x(0) == x(3) && x(1) == x(2)) ||
+                   (x(0) == x(1) && x(2) == x(3) && y(0) == y(3) && y(1) == y(2));
+    return upright && std::min(x(0), x(2)) <= 0 && std::max(x(0), x(2)) >= float(w) && std::min(y(0), y(2)) <= 0 &&
+           std::max(y(0), y(2)) >= float(h);
+}
+
+}  // namespace
+
 bool Renderer::renderFrame() {
     stats_ = {};
     if (!target_) return false;
-    SDL_SetRenderDrawBlendMode(target_, SDL_BLENDMODE_NONE);
-    SDL_SetRenderDrawColor(target_, 0, 0, 0, 255);
-    SDL_RenderClear(target_);
     textures_.prune();
     size_t made = textures_.made();
-    list_.build(outputWidth(), outputHeight());
+    int width = outputWidth(), height = outputHeight();
+    list_.build(width, height);
     stats_.quads = list_.quadCount();
 
     const auto& runs = list_.runs();
     const auto& vertices = list_.vertices();
+    bool cleared = false;
     for (size_t i = 0; i < runs.size();) {
         SDL_Texture* tex = runs[i].texture ? textures_.get(runs[i].texture) : nullptr;
         // Runs whose images are one SDL texture (the same picture again) go out as one call.
@@ -44,19 +68,33 @@ bool Renderer::renderFrame() {
         const DrawRun& run = runs[i];
         i = j;
         if (run.texture && !tex) continue;  // an image SDL could not take draws nothing
+        const SDL_Vertex* first = &vertices[size_t(run.firstQuad) * 4];
+        bool copy = copiesOver(run, first, quads);
+        // The black under the first picture only shows where that picture does not reach.
+        if (!cleared && !(copy && coversTarget(first, width, height))) clear();
+        cleared = true;
         if (indices_.size() < size_t(quads) * 6) {
             for (int q = static_cast<int>(indices_.size() / 6); q < quads; ++q)
                 for (int k : {0, 1, 2, 0, 2, 3}) indices_.push_back(q * 4 + k);
         }
-        SDL_BlendMode mode = run.blend == Blend::Add ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND;
+        SDL_BlendMode mode = copy                      ? SDL_BLENDMODE_NONE
+                             : run.blend == Blend::Add ? SDL_BLENDMODE_ADD
+                                                       : SDL_BLENDMODE_BLEND;
         if (tex) SDL_SetTextureBlendMode(tex, mode);
         else SDL_SetRenderDrawBlendMode(target_, mode);
-        SDL_RenderGeometry(target_, tex, &vertices[size_t(run.firstQuad) * 4], quads * 4, indices_.data(), quads * 6);
+        SDL_RenderGeometry(target_, tex, first, quads * 4, indices_.data(), quads * 6);
         ++stats_.drawCalls;
     }
+    if (!cleared) clear();
     list_.clear();
     stats_.textureUploads = static_cast<int>(textures_.made() - made);
     return true;
+}
+
+void Renderer::clear() {
+    SDL_SetRenderDrawBlendMode(target_, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(target_, 0, 0, 0, 255);
+    SDL_RenderClear(target_);
 }
 
 Image Renderer::readPixels() const {

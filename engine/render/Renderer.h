@@ -33,6 +33,8 @@ public:
     size_t cachedTextures() const override { return textures_.size(); }
 
 private:
+    void clear();  // opaque black
+
     SDL_Renderer* target_;
     TextureTable textures_;
     DrawList list_;

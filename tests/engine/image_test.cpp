@@ -117,6 +117,36 @@ TEST(ImageDecode, EveryLayoutMatchesLibpng) {
     expectSameAsLibpng(encode(kMaxImageSide, 2, PNG_FORMAT_RGBA), "at the cap");
 }
 
+// Only an image whose every alpha is 255 counts as opaque (it is then copied rather than blended, so one
+// missed translucent pixel would show as a solid one).
+TEST(ImageDecode, OpacityComesFromEveryAlpha) {
+    auto opaque = [](const std::string& bytes) {
+        DecodedImage out;
+        std::string error;
+        EXPECT_TRUE(decodePng(bytes, out, error)) << error;
+        return out.opaque;
+    };
+    // 257 x 3: whole blocks of 64 pixels and a tail of 3.
+    auto rgba = [](int translucent) {
+        png_image img{};
+        img.version = PNG_IMAGE_VERSION;
+        img.width = 257, img.height = 3, img.format = PNG_FORMAT_RGBA;
+        std::vector<uint8_t> px(PNG_IMAGE_SIZE(img), 0xff);
+        for (size_t i = 0; i < px.size(); i += 4) px[i] = uint8_t(i);
+        if (translucent >= 0) px[size_t(translucent) * 4 + 3] = 254;
+        png_alloc_size_t size = 0;
+        EXPECT_TRUE(png_image_write_to_memory(&img, nullptr, &size, 0, px.data(), 0, nullptr));
+        std::string out(size, '\0');
+        EXPECT_TRUE(png_image_write_to_memory(&img, out.data(), &size, 0, px.data(), 0, nullptr));
+        out.resize(size);
+        return out;
+    };
+    EXPECT_TRUE(opaque(rgba(-1)));
+    for (int at : {0, 700, 770}) EXPECT_FALSE(opaque(rgba(at))) << "translucent pixel " << at;
+    EXPECT_TRUE(opaque(encode(5, 3, PNG_FORMAT_RGB)));
+    EXPECT_FALSE(opaque(encode(5, 3, PNG_FORMAT_GA)));
+}
+
 // A file whose header is sound but whose data is not: refused by the decoder, never a crash.
 TEST(ImageDecode, DamagedDataFails) {
     std::string good = encode(64, 64, PNG_FORMAT_RGBA);

@@ -158,6 +158,32 @@ TEST_F(RenderTest, OpacityCascadesAndInvisibleNodesHideTheirSubtree) {
     EXPECT_TRUE(near(at(img, 300, 100), kBlack));
 }
 
+// Opaque pictures are copied, and a full-screen one stands in for clearing the frame: translucent pixels,
+// faded sprites and whatever a moved background no longer covers must still show what lies under them.
+TEST_F(RenderTest, OpaquePicturesCoverOnlyWhatTheyShouldCover) {
+    image("bg.png", 960, 640, kBlue);
+    image("halfclear.png", 20, 20, {0, 0, 0, 0}, kWhite);
+    image("white.png", 20, 20, kWhite);
+    auto bg = sprite("bg.png", {480, 320});
+    auto faded = sprite("white.png", {300, 100});
+    faded->setOpacity(128);
+    show({bg, sprite("halfclear.png", {100, 100}), faded});
+    Image img = frame();
+    EXPECT_TRUE(near(at(img, 95, 100), kBlue));  // the clear half of the small picture
+    EXPECT_TRUE(near(at(img, 105, 100), kWhite));
+    EXPECT_TRUE(near(at(img, 300, 100), {128, 128, 255, 255}));
+    // Moved half off the screen, the background leaves black behind, not the last frame.
+    bg->setPosition(480 + 480, 320);
+    img = frame();
+    EXPECT_TRUE(near(at(img, 200, 320), kBlack));
+    EXPECT_TRUE(near(at(img, 700, 320), kBlue));
+    // Faded, it lets the black through.
+    bg->setPosition(480, 320);
+    bg->setOpacity(128);
+    img = frame();
+    EXPECT_TRUE(near(at(img, 700, 320), {0, 0, 128, 255}));
+}
+
 TEST_F(RenderTest, DrawOrderFollowsLocalThenGlobalZ) {
     image("red.png", 20, 20, kRed);
     image("blue.png", 20, 20, kBlue);
