@@ -44,7 +44,8 @@ unsigned AudioEngine::playEffect(const std::string& file, bool loop, float pitch
     trace::emit("effect", {{"file", file}, {"loop", loop}, {"id", id}});
     const std::string path = files_.fullPathFor(file);
     if (path.empty()) {
-        STAGE_LOGW(kTag, "effect file not found: %s", file.c_str());
+        // Once a file: a missing button sound would otherwise log on every tap.
+        if (reportedMissing_.insert(file).second) STAGE_LOGW(kTag, "effect file not found: %s", file.c_str());
         return id;
     }
     backend_->playEffect(id, path, loop, pitch, pan, gain);

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace stage {
@@ -55,6 +56,7 @@ private:
     std::unique_ptr<AudioBackend> backend_;
     float musicVolume_ = 1.0f;
     unsigned lastId_ = 0;
+    std::unordered_set<std::string> reportedMissing_;  // effect files already logged as missing
 };
 
 }  // namespace stage

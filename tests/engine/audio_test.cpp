@@ -126,6 +126,7 @@ TEST_F(AudioTest, EffectsGetFreshIdsAndReachTheBackend) {
     const unsigned b = audio->playEffect("sounds/selection.mp3", true, 1.5f, -0.5f, 0.25f);
     ::testing::internal::CaptureStderr();
     const unsigned missing = audio->playEffect("sounds/none.mp3", true);
+    const unsigned missingAgain = audio->playEffect("sounds/none.mp3");
     const std::string log = ::testing::internal::GetCapturedStderr();
 
     EXPECT_NE(a, 0u);
@@ -133,9 +134,11 @@ TEST_F(AudioTest, EffectsGetFreshIdsAndReachTheBackend) {
     EXPECT_NE(missing, 0u);
     EXPECT_NE(missing, a);
     EXPECT_NE(missing, b);
+    EXPECT_NE(missingAgain, missing);
     EXPECT_NE(log.find("sounds/none.mp3"), std::string::npos);
+    EXPECT_EQ(log.find("sounds/none.mp3"), log.rfind("sounds/none.mp3")) << "logged once a file:\n" << log;
 
-    ASSERT_EQ(traced.size(), 3u);
+    ASSERT_EQ(traced.size(), 4u) << "every play is traced, found or not";
     EXPECT_EQ(traced[0].dump(), R"({"t":0.4,"f":12,"ev":"effect","file":"sounds/selection.mp3","loop":false,"id":)" +
                                     std::to_string(a) + "}");
     EXPECT_EQ(traced[2]["file"], "sounds/none.mp3");

@@ -4,6 +4,10 @@
 #include <SDL_image.h>
 
 #include <cstdlib>
+#include <chrono>
+#include <thread>
+#include <sstream>
+#include <fstream>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -12,6 +16,7 @@
 #include <vector>
 
 #include "engine/backends/sdl/SdlInput.h"
+#include "engine/backends/sdl/SdlPlatform.h"
 #include "engine/backends/sdl/SdlWindow.h"
 #include "engine/core/Director.h"
 #include "engine/core/Engine.h"
@@ -27,6 +32,7 @@
 #include "engine/scene/WebView.h"
 #include "engine/services/ScreenCapture.h"
 #include "tests/support/DrawingFixture.h"
+#include "tests/support/TempAssets.h"
 
 using namespace stage;
 
@@ -538,6 +544,51 @@ TEST_F(SdlWindowTest, DummyDisplayWindowPresentsAndReportsClosing) {
     quit.type = SDL_QUIT;
     SDL_PushEvent(&quit);
     EXPECT_FALSE(w.pumpEvents());
+}
+
+// Each link opened in the browser leaves no dead child behind (a stand-in xdg-open on the PATH).
+TEST_F(SdlWindowTest, OpenedLinksLeaveNoDeadChildren) {
+    EnvGuard env;
+    env.set("SDL_VIDEODRIVER", "dummy");
+    testing_support::TempAssets bin;
+    const std::string opened = bin.path() + "/opened";
+    {
+        std::ofstream script(bin.path() + "/xdg-open");
+        script << "#!/bin/sh\necho \"$1\" >> '" << opened << "'\n";
+    }
+    std::filesystem::permissions(bin.path() + "/xdg-open", std::filesystem::perms::owner_all);
+    const char* path = std::getenv("PATH");
+    env.set("PATH", (bin.path() + ":" + (path ? path : "/usr/bin:/bin")).c_str());
+    SdlPlatform platform({480, 320}, "cake");
+    if (!platform.interactive()) GTEST_SKIP() << "no dummy video driver in this SDL";
+    EXPECT_FALSE(platform.openURL("file:///etc/passwd"));
+    ASSERT_TRUE(platform.openURL("https://example.org/a"));
+    ASSERT_TRUE(platform.openURL("https://example.org/b"));
+    // Our children as the kernel lists them, dead ones included.
+    auto children = [] {
+        int n = 0;
+        for (const auto& e : std::filesystem::directory_iterator("/proc")) {
+            std::ifstream stat(e.path() / "stat");
+            std::string line;
+            if (!std::getline(stat, line) || line.rfind(')') == std::string::npos) continue;
+            std::istringstream rest(line.substr(line.rfind(')') + 2));
+            char state = 0;
+            long parent = 0;
+            rest >> state >> parent;
+            n += parent == ::getpid();
+        }
+        return n;
+    };
+    int left = children();
+    for (int i = 0; i < 500 && left > 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        left = children();
+    }
+    EXPECT_EQ(left, 0);
+    std::ifstream in(opened);
+    std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(all.find("https://example.org/a"), std::string::npos);
+    EXPECT_NE(all.find("https://example.org/b"), std::string::npos);
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
 #include "engine/backends/sdl/SdlPlatform.h"
 
 #include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <thread>
 
 #include "engine/backends/sdl/MixerAudio.h"
 #include "engine/base/Log.h"
@@ -37,7 +40,10 @@ bool SdlPlatform::openURL(const std::string& url) {
     if (!window_.isOpen() || (url.rfind("http://", 0) != 0 && url.rfind("https://", 0) != 0)) return false;
     pid_t pid = 0;
     char* argv[] = {const_cast<char*>("xdg-open"), const_cast<char*>(url.c_str()), nullptr};
-    return posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ) == 0;
+    if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ) != 0) return false;
+    // Waited for aside, so that each link opened does not leave a dead child behind for the game's life.
+    std::thread([pid] { waitpid(pid, nullptr, 0); }).detach();
+    return true;
 }
 
 }  // namespace stage
