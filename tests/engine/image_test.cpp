@@ -26,11 +26,25 @@ using namespace stage;
 using testing_support::EngineFixture;
 using testing_support::TempAssets;
 
-// A PNG of the given layout (PNG_FORMAT_*), its pixels a fixed pattern with noise, so that the encoder
-// chooses varied row filters and large images span several data chunks.
-std::string encode(int w, int h, png_uint_32 format) {
+// libpng's writing of w x h pixels of the given layout (PNG_FORMAT_*).
+std::string pngOf(int w, int h, png_uint_32 format, const std::vector<uint8_t>& px) {
     png_image img{};
     img.version = PNG_IMAGE_VERSION;
+    img.width = w;
+    img.height = h;
+    img.format = format;
+    png_alloc_size_t size = 0;
+    EXPECT_TRUE(png_image_write_to_memory(&img, nullptr, &size, 0, px.data(), 0, nullptr));
+    std::string out(size, '\0');
+    EXPECT_TRUE(png_image_write_to_memory(&img, out.data(), &size, 0, px.data(), 0, nullptr));
+    out.resize(size);
+    return out;
+}
+
+// A PNG of the given layout, its pixels a fixed pattern with noise, so that the encoder chooses varied row
+// filters and large images span several data chunks.
+std::string encode(int w, int h, png_uint_32 format) {
+    png_image img{};
     img.width = w;
     img.height = h;
     img.format = format;
@@ -40,12 +54,7 @@ std::string encode(int w, int h, png_uint_32 format) {
         seed = seed * 1103515245 + 12345;
         px[i] = uint8_t((i / 7) * 3 + ((seed >> 16) & 0x0f));
     }
-    png_alloc_size_t size = 0;
-    EXPECT_TRUE(png_image_write_to_memory(&img, nullptr, &size, 0, px.data(), 0, nullptr));
-    std::string out(size, '\0');
-    EXPECT_TRUE(png_image_write_to_memory(&img, out.data(), &size, 0, px.data(), 0, nullptr));
-    out.resize(size);
-    return out;
+    return pngOf(w, h, format, px);
 }
 
 void putBigEndian(std::string& s, size_t at, uint32_t v) {
@@ -128,18 +137,10 @@ TEST(ImageDecode, OpacityComesFromEveryAlpha) {
     };
     // 257 x 3: whole blocks of 64 pixels and a tail of 3.
     auto rgba = [](int translucent) {
-        png_image img{};
-        img.version = PNG_IMAGE_VERSION;
-        img.width = 257, img.height = 3, img.format = PNG_FORMAT_RGBA;
-        std::vector<uint8_t> px(PNG_IMAGE_SIZE(img), 0xff);
+        std::vector<uint8_t> px(size_t(257) * 3 * 4, 0xff);
         for (size_t i = 0; i < px.size(); i += 4) px[i] = uint8_t(i);
         if (translucent >= 0) px[size_t(translucent) * 4 + 3] = 254;
-        png_alloc_size_t size = 0;
-        EXPECT_TRUE(png_image_write_to_memory(&img, nullptr, &size, 0, px.data(), 0, nullptr));
-        std::string out(size, '\0');
-        EXPECT_TRUE(png_image_write_to_memory(&img, out.data(), &size, 0, px.data(), 0, nullptr));
-        out.resize(size);
-        return out;
+        return pngOf(257, 3, PNG_FORMAT_RGBA, px);
     };
     EXPECT_TRUE(opaque(rgba(-1)));
     for (int at : {0, 700, 770}) EXPECT_FALSE(opaque(rgba(at))) << "translucent pixel " << at;
