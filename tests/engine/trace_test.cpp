@@ -35,43 +35,28 @@ protected:
     std::vector<std::string> lines;
 };
 
-TEST_F(TraceTest, LinesAreTheBytesTheJsonLibraryWrites) {
+// One field of every kind the game traces, built either as the trace's own fields or as the JSON library's
+// object, so that both sides of the comparison hold the same values.
+template <class Object>
+Object mixedFields() {
     const float volume = 0.3f;  // written as the double it widens to
     const unsigned id = 4000000000u;
     const size_t bytes = std::numeric_limits<size_t>::max();
     const long frame = -7;
     const std::string hostile = std::string("q\"uo\\te\n\t\x01 caf\xc3\xa9 ") + "\xff\xfe";  // bad UTF-8 at the end
     const std::string_view view = "a view";
+    return {{"s", hostile}, {"b", true}, {"i", -12},    {"l", frame},  {"u", id},   {"z", bytes},
+            {"v", volume},  {"d", 1e-7}, {"big", 1e21}, {"c", "text"}, {"w", view}, {"zero", 0.0}};
+}
 
+TEST_F(TraceTest, LinesAreTheBytesTheJsonLibraryWrites) {
     trace::emit("effect_stop_all");
-    trace::emit("mixed", {{"s", hostile},
-                          {"b", true},
-                          {"i", -12},
-                          {"l", frame},
-                          {"u", id},
-                          {"z", bytes},
-                          {"v", volume},
-                          {"d", 1e-7},
-                          {"big", 1e21},
-                          {"c", "text"},
-                          {"w", view},
-                          {"zero", 0.0}});
+    trace::emit("mixed", mixedFields<trace::Fields>());
     trace::emit("twice", {{"k", 1}, {"other", 2}, {"k", 3}});
 
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0], R"({"t":41.133,"f":1234,"ev":"effect_stop_all"})");
-    EXPECT_EQ(lines[1], reference("mixed", {{"s", hostile},
-                                            {"b", true},
-                                            {"i", -12},
-                                            {"l", frame},
-                                            {"u", id},
-                                            {"z", bytes},
-                                            {"v", volume},
-                                            {"d", 1e-7},
-                                            {"big", 1e21},
-                                            {"c", "text"},
-                                            {"w", view},
-                                            {"zero", 0.0}}));
+    EXPECT_EQ(lines[1], reference("mixed", mixedFields<nlohmann::ordered_json>()));
     EXPECT_EQ(lines[2], reference("twice", {{"k", 1}, {"other", 2}, {"k", 3}}));
     EXPECT_EQ(lines[2], R"({"t":41.133,"f":1234,"ev":"twice","k":1,"other":2})") << "a repeated key keeps its first";
 }
