@@ -1,6 +1,8 @@
 // Runs the cakegame command as a person would, and reads its trace back.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -8,6 +10,8 @@
 #include <vector>
 
 #include <nlohmann/json.hpp>
+
+#include "tests/support/TempAssets.h"
 
 namespace cakegame_run {
 
@@ -63,5 +67,22 @@ inline std::vector<std::string> fieldOf(const std::vector<nlohmann::ordered_json
         if (l.value("ev", "") == ev && l.contains(field) && l[field].is_string()) out.push_back(l[field]);
     return out;
 }
+
+// Tests that hand the command scripts of their own, written into a folder of the test's.
+class ScriptTest : public ::testing::Test {
+protected:
+    // The path of a script file holding `text` (the same file each time, rewritten).
+    std::string script(const std::string& text) {
+        files_.write("script.txt", text);
+        return files_.path() + "/script.txt";
+    }
+    // The command given `args` refuses them: status 2, and a message holding `says`.
+    static void expectRefused(const std::string& args, const std::string& says) {
+        Result r = run(args);
+        EXPECT_EQ(r.status, 2) << args << " -> " << r.out;
+        EXPECT_NE(r.out.find(says), std::string::npos) << args << " -> " << r.out;
+    }
+    testing_support::TempAssets files_;
+};
 
 }  // namespace cakegame_run

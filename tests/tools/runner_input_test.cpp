@@ -2,10 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 
-#include "tests/support/TempAssets.h"
+#include "tests/support/Files.h"
 #include "tests/tools/RunCakegame.h"
 
 namespace {
@@ -18,14 +17,7 @@ Result run(const std::string& args, const std::string& cwd = "") {
     return cakegame_run::run(args, o);
 }
 
-class RunnerInputTest : public ::testing::Test {
-protected:
-    std::string script(const std::string& text) {
-        files_.write("script.txt", text);
-        return files_.path() + "/script.txt";
-    }
-    testing_support::TempAssets files_;
-};
+class RunnerInputTest : public cakegame_run::ScriptTest {};
 
 TEST_F(RunnerInputTest, NumbersOutOfBoundsAreScriptErrorsNamingTheLine) {
     struct Case {
@@ -45,11 +37,7 @@ TEST_F(RunnerInputTest, NumbersOutOfBoundsAreScriptErrorsNamingTheLine) {
         {"accel 0 1e39 0\n", ":1: '1e39' is out of range: a reading"},
         {"drag-node a b -1\n", ":1: the time must not be negative"},
     };
-    for (const auto& c : cases) {
-        Result r = run("run " + script(c.text));
-        EXPECT_EQ(r.status, 2) << c.text;
-        EXPECT_NE(r.out.find(c.message), std::string::npos) << c.text << " -> " << r.out;
-    }
+    for (const auto& c : cases) expectRefused("run " + script(c.text), c.message);
     // The bounds themselves are accepted.
     Result edge = run("run " + script("frames 0\nwait 0\ndrag -100000 0 100000 640 0\nkey 65535\nnet-wait 0\n"));
     EXPECT_EQ(edge.status, 0) << edge.out;
@@ -73,11 +61,7 @@ TEST_F(RunnerInputTest, BadOptionsAndScriptFilesEndWithStatusTwo) {
         {"run " + script("wait 1\n") + " --assets " + files_.path() + "/no-pack", "no asset pack there"},
         {"run " + script("wait 1\n") + " --assets " + files_.path() + "/absent", "no asset pack there"},
     };
-    for (const auto& c : cases) {
-        Result r = run(c.args);
-        EXPECT_EQ(r.status, 2) << c.args << " -> " << r.out;
-        EXPECT_NE(r.out.find(c.says), std::string::npos) << c.args << " -> " << r.out;
-    }
+    for (const auto& c : cases) expectRefused(c.args, c.says);
 }
 
 TEST_F(RunnerInputTest, HelpStatesTheBounds) {
@@ -92,8 +76,7 @@ TEST_F(RunnerInputTest, RelativePathsCountFromTheWorkingFolder) {
     fs::create_directory_symlink(CAKE_ASSET_DIR, cwd + "/pack");
     Result r = run("run " + script("wait 7\n") + " --assets pack --data data --trace trace.jsonl", cwd);
     ASSERT_EQ(r.status, 0) << r.out;
-    std::ifstream trace(cwd + "/trace.jsonl");
-    std::string text((std::istreambuf_iterator<char>(trace)), std::istreambuf_iterator<char>());
+    const std::string text = testsupport::readFile(cwd + "/trace.jsonl");
     // The pack was found: the loading screen's animation played and the main menu came.
     EXPECT_NE(text.find("\"name\":\"loadingAni\""), std::string::npos) << text.substr(0, 400);
     EXPECT_NE(text.find("\"ev\":\"scene\",\"name\":\"MainMenu\""), std::string::npos) << text.substr(0, 400);

@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "tests/support/TempAssets.h"
+#include "tests/support/Files.h"
 #include "tests/tools/RunCakegame.h"
 
 namespace {
@@ -18,14 +18,9 @@ namespace {
 using cakegame_run::Result;
 Result run(const std::string& args) { return cakegame_run::run(args); }
 
-class RunnerTest : public ::testing::Test {
+class RunnerTest : public cakegame_run::ScriptTest {
 protected:
-    std::string script(const std::string& text) {
-        files_.write("script.txt", text);
-        return files_.path() + "/script.txt";
-    }
     std::vector<nlohmann::ordered_json> traceOf(const std::string& out) { return cakegame_run::traceLines(out); }
-    testing_support::TempAssets files_;
 };
 
 TEST_F(RunnerTest, LoadingScreenTraceOfEightSeconds) {
@@ -80,11 +75,7 @@ TEST_F(RunnerTest, BadScriptLinesEndTheRunWithStatusTwoAndNameTheLine) {
         {"wait -1\n", ":1: the time must not be negative"},
         {"wait 1\ntap-node NoSuchNode\n", ":2: no node 'NoSuchNode' in the running scene"},
     };
-    for (const auto& c : cases) {
-        Result r = run("run " + script(c.text));
-        EXPECT_EQ(r.status, 2) << c.text;
-        EXPECT_NE(r.out.find(c.message), std::string::npos) << c.text << " -> " << r.out;
-    }
+    for (const auto& c : cases) expectRefused("run " + script(c.text), c.message);
 }
 
 TEST_F(RunnerTest, OptionsAndHelp) {
@@ -147,8 +138,7 @@ TEST_F(RunnerTest, MonkeyPlaysTheSameSessionForTheSameSeed) {
     std::string a = files_.path() + "/a.jsonl", b = files_.path() + "/b.jsonl";
     ASSERT_EQ(run("monkey --events 400 --seed 4 --trace " + a).status, 0);
     ASSERT_EQ(run("monkey --events 400 --seed 4 --trace " + b).status, 0);
-    std::ifstream ia(a), ib(b);
-    std::string ta((std::istreambuf_iterator<char>(ia)), {}), tb((std::istreambuf_iterator<char>(ib)), {});
+    const std::string ta = testsupport::readFile(a), tb = testsupport::readFile(b);
     EXPECT_GT(ta.size(), 1000u);
     EXPECT_TRUE(ta == tb) << "the traces of two runs with seed 4 differ";
 }
@@ -170,8 +160,7 @@ TEST_F(RunnerTest, DemoPlaysEveryActivityToItsEnd) {
 TEST_F(RunnerTest, DataFolderKeepsTheStoreBetweenRuns) {
     std::string data = files_.path() + "/data";
     ASSERT_EQ(run("run " + script("wait 1\n") + " --data " + data).status, 0);
-    std::ifstream prefs(data + "/shared_prefs/settings.xml");
-    std::string xml((std::istreambuf_iterator<char>(prefs)), std::istreambuf_iterator<char>());
+    const std::string xml = testsupport::readFile(data + "/shared_prefs/settings.xml");
     EXPECT_NE(xml.find("<boolean name=\"dDone\" value=\"false\" />"), std::string::npos) << xml;
 }
 
