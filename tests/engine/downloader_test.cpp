@@ -1,6 +1,5 @@
 #include <chrono>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -11,6 +10,7 @@
 #include "engine/core/MainQueue.h"
 #include "engine/services/Downloader.h"
 #include "engine/services/UrlPolicy.h"
+#include "tests/support/Files.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/ScratchDir.h"
 #include "tests/support/SlowRoutes.h"
@@ -31,10 +31,7 @@ std::string binaryBody(size_t size, int seed) {
     return body;
 }
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using testsupport::readFile;
 
 struct Results {
     std::vector<std::string> succeeded;  // storage paths

@@ -32,6 +32,7 @@
 #include "engine/scene/WebView.h"
 #include "engine/services/ScreenCapture.h"
 #include "tests/support/DrawingFixture.h"
+#include "tests/support/Files.h"
 #include "tests/support/TempAssets.h"
 
 using namespace stage;
@@ -585,8 +586,7 @@ TEST_F(SdlWindowTest, OpenedLinksLeaveNoDeadChildren) {
         left = children();
     }
     EXPECT_EQ(left, 0);
-    std::ifstream in(opened);
-    std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string all = testsupport::readFile(opened);
     EXPECT_NE(all.find("https://example.org/a"), std::string::npos);
     EXPECT_NE(all.find("https://example.org/b"), std::string::npos);
 }

@@ -2,15 +2,13 @@
 // side replaced, and the back-key listener across scene changes.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
 #include "engine/core/Director.h"
 #include "engine/core/FileUtils.h"
 #include "engine/timeline/Timeline.h"
 #include "game/common/Keys.h"
 #include "game/screens/MainMenu.h"
 #include "game/screens/exitMenu.h"
+#include "tests/support/Files.h"
 #include "tests/support/GameFixture.h"
 #include "tests/support/TempAssets.h"
 
@@ -121,10 +119,9 @@ TEST_F(ExitDialogTest, YesEndsTheProcessWithStatusZeroAfterTheStoreIsWritten) {
     EXPECT_TRUE(director().isEnded());
     ASSERT_EQ(events("exit").size(), 1u);
     // The file itself, before any later write-back could fix it.
-    std::ifstream in(Engine::get().files().writablePath() + "shared_prefs/settings.xml");
-    std::stringstream text;
-    text << in.rdbuf();
-    EXPECT_NE(text.str().find("<boolean name=\"exitVisible\" value=\"false\" />"), std::string::npos) << text.str();
+    const std::string text =
+        testsupport::readFile(Engine::get().files().writablePath() + "shared_prefs/settings.xml");
+    EXPECT_NE(text.find("<boolean name=\"exitVisible\" value=\"false\" />"), std::string::npos) << text;
 }
 
 TEST_F(ExitDialogTest, OtherKeysChangeNothing) {

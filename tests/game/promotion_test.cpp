@@ -1,8 +1,6 @@
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <set>
 #include <string>
 #include <thread>
@@ -19,6 +17,7 @@
 #include "game/common/BuildSettings.h"
 #include "game/promotion/Promotion.h"
 #include "tests/support/EngineFixture.h"
+#include "tests/support/Files.h"
 #include "tests/support/LoopbackServer.h"
 
 using cake::Promotion;
@@ -34,10 +33,7 @@ std::string picture(int seed, size_t size = 20000) {
     return body;
 }
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using testsupport::readFile;
 
 std::string n(const char* prefix, int i, const char* suffix = "") { return prefix + std::to_string(i) + suffix; }
 

@@ -5,7 +5,6 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -20,6 +19,7 @@
 #include "game/activities/Shopping.h"
 #include "game/assets/RequiredAssets.h"
 #include "game/common/Keys.h"
+#include "tests/support/Files.h"
 #include "tests/support/GameFixture.h"
 #include "tests/tools/RunCakegame.h"
 
@@ -407,10 +407,7 @@ TEST_F(ShoppingTest, HomeLeavesHalfASecondLaterAndTouchesWorkMeanwhile) {
 class ShoppingScriptTest : public ShoppingTest {
 protected:
     static std::string scriptText() {
-        std::ifstream in(std::string(CAKE_TEST_DIR) + "/scripts/shopping.txt");
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
+        return testsupport::readFile(std::string(CAKE_TEST_DIR) + "/scripts/shopping.txt");
     }
     Node* findNode(const std::string& path) {
         Node* n = nullptr;

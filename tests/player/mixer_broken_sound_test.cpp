@@ -9,6 +9,7 @@
 
 #include "engine/backends/sdl/MixerAudio.h"
 #include "engine/base/Log.h"
+#include "tests/support/Files.h"
 #include "tests/support/ScratchDir.h"
 
 namespace {
@@ -45,8 +46,7 @@ TEST(MixerBrokenSound, SilentWithOneLogLine) {
     }
     ::unsetenv("SDL_AUDIODRIVER");
     ::unsetenv("SDL_DISKAUDIOFILE");
-    std::ifstream in(out, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string bytes = testsupport::readFile(out);
     ASSERT_FALSE(bytes.empty()) << "the device wrote nothing";
     EXPECT_EQ(bytes.find_first_not_of('\0'), std::string::npos) << "a broken file made a sound";
 }

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <sstream>
 #include <string>
 
+#include "tests/support/Files.h"
 #include "tests/support/ScratchDir.h"
 #include "tests/tools/RunCakegame.h"
 
@@ -51,10 +51,8 @@ TEST(RunExit, AGivenDataFolderKeepsTheStoreTheGameWrote) {
     std::ofstream(files.file("quit.txt")) << kQuitScript;
     Result r = runIn(tmp.path(), "run " + files.file("quit.txt") + " --data " + files.file("data"));
     EXPECT_EQ(r.status, 0) << r.out;
-    std::ifstream store(files.file("data/shared_prefs/settings.xml"));
-    std::stringstream text;
-    text << store.rdbuf();
-    EXPECT_NE(text.str().find("<boolean name=\"exitVisible\" value=\"false\""), std::string::npos) << text.str();
+    const std::string text = testsupport::readFile(files.file("data/shared_prefs/settings.xml"));
+    EXPECT_NE(text.find("<boolean name=\"exitVisible\" value=\"false\""), std::string::npos) << text;
 }
 
 }  // namespace
