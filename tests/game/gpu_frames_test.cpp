@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/GameScenes.h"
 #include "engine/core/Director.h"
 #include "engine/core/Engine.h"
 #include "engine/core/FileUtils.h"
@@ -19,15 +20,8 @@
 #include "engine/render/gles/GlesRenderer.h"
 #include "engine/scene/ParticleSystem.h"
 #include "engine/scene/Scene.h"
-#include "game/activities/ActivityBoard.h"
-#include "game/activities/CakeDecoration.h"
-#include "game/activities/CakeMaking.h"
-#include "game/activities/CakeSelection.h"
-#include "game/activities/CupCakeMaking.h"
-#include "game/activities/Shopping.h"
 #include "game/assets/RequiredAssets.h"
 #include "game/screens/LevelUp.h"
-#include "game/screens/MainMenu.h"
 #include "tests/support/EglPbuffer.h"
 #include "tests/support/GameFixture.h"
 
@@ -203,20 +197,10 @@ TEST_F(GpuFramesTest, MainMenuAtAPhonesSize) {
 }
 
 TEST_F(GpuFramesTest, EveryActivityMidWayWithParticles) {
-    using Make = std::shared_ptr<Scene> (*)();
-    struct Case {
-        const char* name;
-        Make make;
-    } cases[] = {
-        {"flavour-selection", &cake::GamePlaySceneCakeSelection::createScene},
-        {"activity-board", &cake::GamePlayScenceSelection::createScene},
-        {"shopping", &cake::GamePlaySceneShopping::createScene},
-        {"cake-making", &cake::GamePlaySceneCakeMaking::createScene},
-        {"cupcake-and-juice", &cake::GamePlaySceneCupCakeMaking::createScene},
-        {"cake-decoration", &cake::GamePlaySceneCakeDecoration::createScene},
-    };
     observeStore();
-    for (const Case& c : cases) {
+    for (const GameScene& c : kGameScenes) {
+        // The loading screen and the main menu are drawn above, reached by the launch.
+        if (c.make == &cake::Splash::createScene || c.make == &cake::MainMenu::createScene) continue;
         if (!director().runningScene()) director().runWithScene(c.make());
         else director().replaceScene(c.make());
         settle();
