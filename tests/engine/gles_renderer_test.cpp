@@ -2,12 +2,8 @@
 // and draw calls. Pictures of the game's scenes are compared with the software renderer in tests/game.
 #include <gtest/gtest.h>
 
-#include <SDL.h>
-#include <SDL_image.h>
-
 #include <cstdlib>
 #include <filesystem>
-#include <optional>
 #include <memory>
 #include <vector>
 
@@ -25,6 +21,7 @@
 #include "engine/scene/Sprite.h"
 #include "tests/support/DrawingFixture.h"
 #include "tests/support/EglPbuffer.h"
+#include "tests/support/EnvGuard.h"
 
 using namespace stage;
 
@@ -199,44 +196,27 @@ TEST_F(GlesRendererTest, AScenesPicturesGatherOnOnePage) {
 
 // The desktop window draws through GLES 2 where SDL gives it a context (here SDL's offscreen driver on Mesa's
 // EGL), and through SDL's renderer when CAKE_RENDERER=software asks for it; both show the same frame.
-class GlesWindowTest : public testing_support::EngineFixture {
+class GlesWindowTest : public testing_support::DrawingFixture {
 protected:
     void SetUp() override { startEngine(assets_.path(), 480, 320); }
-    void TearDown() override {
-        for (auto& [name, value] : saved_)
-            value ? ::setenv(name.c_str(), value->c_str(), 1) : ::unsetenv(name.c_str());
-        EngineFixture::TearDown();
-    }
-    void env(const char* name, const char* value) {
-        const char* old = std::getenv(name);
-        saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-        value ? ::setenv(name, value, 1) : ::unsetenv(name);
-    }
-    testing_support::TempAssets assets_;
-    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
     // Keeps Mesa's driver loaded when SDL terminates its own display on closing the window, so that what the
     // driver holds for the process stays reachable (else the leak checker reports it, without a trace).
     testing_support::EglPbuffer keepDriver_{16, 16};
 };
 
 TEST_F(GlesWindowTest, TheWindowDrawsOnTheGpuUnlessSoftwareIsAskedFor) {
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 40, 40, 32, SDL_PIXELFORMAT_RGBA32);
-    SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, 255, 0, 0, 255));
-    ASSERT_EQ(IMG_SavePNG(s, (assets_.path() + "/red.png").c_str()), 0);
-    SDL_FreeSurface(s);
-    Engine::get().director().runWithScene(Scene::create());
-    auto red = Sprite::create("red.png");
-    red->setPosition(480, 320);
-    Engine::get().director().runningScene()->addChild(red);
+    image("red.png", 40, 40, kRed);
+    show({sprite("red.png", {480, 320})});
 
-    env("SDL_VIDEODRIVER", "offscreen");
+    testsupport::EnvGuard env;
+    env.set("SDL_VIDEODRIVER", "offscreen");
     struct Case {
         const char* choice;
         const char* renderer;
     } cases[] = {{nullptr, "gles2"}, {"software", "software"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.renderer);
-        env("CAKE_RENDERER", c.choice);
+        env.set("CAKE_RENDERER", c.choice);
         SdlWindow w;
         ASSERT_TRUE(w.open(480, 320, "test"));
         ASSERT_NE(w.frameRenderer(), nullptr);

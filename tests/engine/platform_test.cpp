@@ -16,6 +16,7 @@
 #include "engine/platform/Platform.h"
 #include "engine/render/Offscreen.h"
 #include "engine/scene/Scene.h"
+#include "tests/support/EnvGuard.h"
 
 namespace {
 
@@ -35,20 +36,6 @@ protected:
         Engine::start(c);
     }
     void TearDown() override { Engine::shutdown(); }
-};
-
-// Unsets the variables that name a display, for the life of the object.
-struct NoDisplay {
-    std::vector<std::pair<std::string, std::string>> saved;
-    NoDisplay() {
-        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) {
-            if (const char* v = std::getenv(name)) saved.emplace_back(name, v);
-            ::unsetenv(name);
-        }
-    }
-    ~NoDisplay() {
-        for (auto& [name, value] : saved) ::setenv(name.c_str(), value.c_str(), 1);
-    }
 };
 
 TEST_F(PlatformTest, TheEngineMakesTheViewOfThePlatformsSurface) {
@@ -75,7 +62,8 @@ TEST_F(PlatformTest, TheEngineMakesTheViewOfThePlatformsSurface) {
 }
 
 TEST_F(PlatformTest, AWindowWithoutADisplayRunsHeadlessByItself) {
-    NoDisplay none;
+    testsupport::EnvGuard noDisplay;
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) noDisplay.set(name, nullptr);
     start(stage::PlatformKind::Window, 960, 640);
     EXPECT_FALSE(Engine::get().platform().interactive());
     EXPECT_STREQ(Engine::get().platform().name(), "headless");

@@ -11,7 +11,6 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,6 +31,7 @@
 #include "engine/scene/WebView.h"
 #include "engine/services/ScreenCapture.h"
 #include "tests/support/DrawingFixture.h"
+#include "tests/support/EnvGuard.h"
 #include "tests/support/Files.h"
 #include "tests/support/TempAssets.h"
 
@@ -500,25 +500,7 @@ TEST_F(SdlInputTest, BackKeysAndClosing) {
     EXPECT_FALSE(input_.handle(close));
 }
 
-// Sets environment variables for one test and puts them back after it.
-class EnvGuard {
-public:
-    void set(const char* name, const char* value) {
-        const char* old = std::getenv(name);
-        saved_.push_back({name, old ? std::optional<std::string>(old) : std::nullopt});
-        if (value) ::setenv(name, value, 1);
-        else ::unsetenv(name);
-    }
-    ~EnvGuard() {
-        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
-            if (it->second) ::setenv(it->first.c_str(), it->second->c_str(), 1);
-            else ::unsetenv(it->first.c_str());
-        }
-    }
-
-private:
-    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
-};
+using testsupport::EnvGuard;
 
 class SdlWindowTest : public testing_support::EngineFixture {};
 

@@ -9,6 +9,7 @@
 
 #include "engine/backends/sdl/MixerAudio.h"
 #include "engine/base/Log.h"
+#include "tests/support/EnvGuard.h"
 #include "tests/support/Files.h"
 #include "tests/support/ScratchDir.h"
 
@@ -24,9 +25,10 @@ TEST(MixerBrokenSound, SilentWithOneLogLine) {
     testsupport::ScratchDir dir;
     const std::string out = dir.file("mixed.raw"), broken = dir.file("broken.mp3");
     std::ofstream(broken) << "this is not an mp3 file, only text where the frames should be";
-    ::setenv("SDL_AUDIODRIVER", "disk", 1);
-    ::setenv("SDL_DISKAUDIOFILE", out.c_str(), 1);
     {
+        testsupport::EnvGuard env;
+        env.set("SDL_AUDIODRIVER", "disk");
+        env.set("SDL_DISKAUDIOFILE", out.c_str());
         auto audio = stage::MixerAudio::tryCreate();
         ASSERT_NE(audio, nullptr);
         auto* mixer = static_cast<stage::MixerAudio*>(audio.get());
@@ -44,8 +46,6 @@ TEST(MixerBrokenSound, SilentWithOneLogLine) {
         // The decoder may take the file as a stream of nothing: silent either way, and at most one line.
         EXPECT_LE(count(log, "cannot load music " + broken), 1u) << log;
     }
-    ::unsetenv("SDL_AUDIODRIVER");
-    ::unsetenv("SDL_DISKAUDIOFILE");
     const std::string bytes = testsupport::readFile(out);
     ASSERT_FALSE(bytes.empty()) << "the device wrote nothing";
     EXPECT_EQ(bytes.find_first_not_of('\0'), std::string::npos) << "a broken file made a sound";
