@@ -519,7 +519,7 @@ TEST_F(SdlWindowTest, DummyDisplayWindowPresentsAndReportsClosing) {
     EnvGuard env;
     env.set("SDL_VIDEODRIVER", "dummy");
     SdlWindow w;
-    if (!w.open(480, 320, "cake")) GTEST_SKIP() << "no dummy video driver in this SDL";
+    ASSERT_TRUE(w.open(480, 320, "cake")) << "SDL's dummy video driver opened no window";
     Engine::get().director().runWithScene(Scene::create());
     EXPECT_TRUE(w.pumpEvents());
     w.present();
@@ -543,7 +543,7 @@ TEST_F(SdlWindowTest, OpenedLinksLeaveNoDeadChildren) {
     const char* path = std::getenv("PATH");
     env.set("PATH", (bin.path() + ":" + (path ? path : "/usr/bin:/bin")).c_str());
     SdlPlatform platform({480, 320}, "cake");
-    if (!platform.interactive()) GTEST_SKIP() << "no dummy video driver in this SDL";
+    ASSERT_TRUE(platform.interactive()) << "SDL's dummy video driver opened no window";
     EXPECT_FALSE(platform.openURL("file:///etc/passwd"));
     ASSERT_TRUE(platform.openURL("https://example.org/a"));
     ASSERT_TRUE(platform.openURL("https://example.org/b"));
