@@ -2,12 +2,8 @@
 // picture and link present beside it, nothing that runs or reaches out.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -17,6 +13,7 @@
 
 #include "tests/support/Files.h"
 #include "tests/support/TempAssets.h"
+#include "tests/tools/RunCakegame.h"
 
 namespace {
 
@@ -34,9 +31,7 @@ class DemoPageTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         dir_ = new testing_support::TempAssets();
-        std::string cmd = std::string(CAKEGAME_BIN) + " demo --out " + dir_->path() + " > /dev/null 2>&1";
-        int st = std::system(cmd.c_str());
-        status_ = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+        status_ = cakegame_run::run("demo --out " + dir_->path()).status;
         html_ = testsupport::readFile(fs::path(dir_->path()) / "index.html");
     }
     static void TearDownTestSuite() {
