@@ -15,13 +15,15 @@
 #include <cmath>
 #include <cstring>
 #include <cstdio>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
+
+#include "tests/support/Files.h"
+#include "tests/tools/RunCakegame.h"
 
 extern char** environ;
 
@@ -121,13 +123,7 @@ inline std::string sh(const std::string& cmd, int* status = nullptr) {
 
 // The JSON objects of a trace file written so far (a half-written last line is left for later).
 inline std::vector<Json> readTrace(const std::string& file) {
-    std::vector<Json> lines;
-    std::ifstream in(file);
-    for (std::string l; std::getline(in, l);) {
-        auto j = Json::parse(l, nullptr, false);
-        if (!j.is_discarded() && j.is_object()) lines.push_back(std::move(j));
-    }
-    return lines;
+    return cakegame_run::traceLines(testsupport::readFile(file));
 }
 
 inline bool waitFor(const std::function<bool()>& cond, std::chrono::seconds limit = kTimeout) {
