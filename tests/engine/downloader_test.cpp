@@ -227,10 +227,7 @@ TEST_F(DownloaderTest, TracesCreationAndDelivery) {
 
 TEST_F(DownloaderTest, DestroyingTheDownloaderAbortsAndCleansUp) {
     downloader->createDownloadFileTask(server.url("/stall.jpg"), dir.file("stall.jpg"));
-    auto until = std::chrono::steady_clock::now() + kIdle;
-    while (server.hits("/stall.jpg") == 0 && std::chrono::steady_clock::now() < until) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    server.waitForHit("/stall.jpg", kIdle);
     ASSERT_EQ(server.hits("/stall.jpg"), 1);
     auto started = std::chrono::steady_clock::now();
     downloader.reset();

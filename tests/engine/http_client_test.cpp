@@ -248,10 +248,7 @@ TEST_F(HttpClientTest, DestroyingTheClientAbortsAStalledRequest) {
     request->url = server.url("/stall");
     request->callback = [&calls](HttpClient*, HttpResponse*) { ++calls; };
     client->send(request);
-    auto until = std::chrono::steady_clock::now() + kIdle;
-    while (server.hits("/stall") == 0 && std::chrono::steady_clock::now() < until) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    server.waitForHit("/stall", kIdle);
     ASSERT_EQ(server.hits("/stall"), 1);
 
     auto started = std::chrono::steady_clock::now();

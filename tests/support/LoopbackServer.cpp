@@ -32,14 +32,22 @@ LoopbackServer::~LoopbackServer() {
 }
 
 void LoopbackServer::count(const std::string& path) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    ++hits_[path];
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ++hits_[path];
+    }
+    hit_.notify_all();
 }
 
 int LoopbackServer::hits(const std::string& path) const {
     std::lock_guard<std::mutex> lock(mutex_);
     auto it = hits_.find(path);
     return it == hits_.end() ? 0 : it->second;
+}
+
+void LoopbackServer::waitForHit(const std::string& path, std::chrono::milliseconds limit) const {
+    std::unique_lock<std::mutex> lock(mutex_);
+    hit_.wait_for(lock, limit, [&] { return hits_.count(path) > 0; });
 }
 
 void LoopbackServer::serve(const std::string& path, std::string body, int status, std::string contentType) {

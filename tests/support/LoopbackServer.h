@@ -5,6 +5,8 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <string>
@@ -37,6 +39,8 @@ public:
     int port() const { return port_; }
     std::string url(const std::string& path) const;
     int hits(const std::string& path) const;  // requests that reached path so far
+    // Returns once a request has reached path, or when `limit` has passed.
+    void waitForHit(const std::string& path, std::chrono::milliseconds limit) const;
 
 private:
     void count(const std::string& path);
@@ -46,6 +50,7 @@ private:
     int port_ = -1;
     std::atomic<bool> released_{false};
     mutable std::mutex mutex_;
+    mutable std::condition_variable hit_;
     std::map<std::string, int> hits_;
 };
 
