@@ -2,8 +2,6 @@
 // and input as hosts hand it over.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -17,6 +15,7 @@
 #include "engine/render/Offscreen.h"
 #include "engine/scene/Scene.h"
 #include "tests/support/EnvGuard.h"
+#include "tests/support/ScratchDir.h"
 
 namespace {
 
@@ -28,14 +27,14 @@ protected:
     void start(stage::PlatformKind kind, int w = 1280, int h = 720) {
         stage::EngineConfig c;
         c.assetRoot = CAKE_ASSET_DIR;
-        c.writableDir =
-            (std::filesystem::temp_directory_path() / ("cake_platform_" + std::to_string(::getpid()))).string();
+        c.writableDir = data_.path();
         c.screenWidth = w;
         c.screenHeight = h;
         c.platform = kind;
         Engine::start(c);
     }
     void TearDown() override { Engine::shutdown(); }
+    testsupport::ScratchDir data_;  // removed after each test
 };
 
 TEST_F(PlatformTest, TheEngineMakesTheViewOfThePlatformsSurface) {
