@@ -58,14 +58,17 @@ bool Host::launch(std::string& error) {
         }
         closeTrace_ = true;
     }
-    if (trace_) {
+    if (trace_ || observer_) {
         std::FILE* out = trace_;
         // In a window someone may follow the trace as it grows (tail -f, a test): each line goes out whole.
         bool live = window_;
-        trace::setSink([out, live](const std::string& line) {
-            std::fwrite(line.data(), 1, line.size(), out);
-            std::fputc('\n', out);
-            if (live) std::fflush(out);
+        trace::setSink([out, live, observer = observer_](const std::string& line) {
+            if (out) {
+                std::fwrite(line.data(), 1, line.size(), out);
+                std::fputc('\n', out);
+                if (live) std::fflush(out);
+            }
+            if (observer) observer(line);
         });
     }
     trace::setClock(0, 0);
@@ -92,9 +95,19 @@ bool Host::frames(int n) {
     return true;
 }
 
-// The script's touch 0, at a design point: the host's screen pixels are the view's.
-void Host::touch(EventDispatcher::TouchPhase phase, Vec2 design) {
-    Engine::get().input().touch(phase, 0, Engine::get().director().convertToUI(design));
+// The host's screen pixels are the view's.
+void Host::touch(EventDispatcher::TouchPhase phase, Vec2 design, int pointer) {
+    Engine::get().input().touch(phase, pointer, Engine::get().director().convertToUI(design));
+}
+
+void Host::drag(Vec2 from, Vec2 to, int steps, bool cancel) {
+    touch(EventDispatcher::TouchPhase::Began, from);
+    for (int i = 1; i <= steps; ++i) {
+        touch(EventDispatcher::TouchPhase::Moved,
+              from + (to - from) * (static_cast<float>(i) / static_cast<float>(steps)));
+        frames(1);
+    }
+    touch(cancel ? EventDispatcher::TouchPhase::Cancelled : EventDispatcher::TouchPhase::Ended, to);
 }
 
 void Host::key(int code) { Engine::get().input().keyReleased(code); }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -26,10 +27,15 @@ public:
 
     // Engine, native entry, surface attributes, launch handler: frame 0.
     bool launch(std::string& error);
+    // Set before launch: sees every trace line, after it is written to --trace (if any).
+    void observeTrace(std::function<void(const std::string&)> observer) { observer_ = std::move(observer); }
 
     // Runs n frames through the engine's one frame path; false once the game has ended (or the window closed).
     bool frames(int n);
-    void touch(stage::EventDispatcher::TouchPhase phase, stage::Vec2 design);
+    // One phase of pointer `pointer` (the script's touch is 0) at a design point.
+    void touch(stage::EventDispatcher::TouchPhase phase, stage::Vec2 design, int pointer = 0);
+    // Down at `from`, one move a frame for `steps` frames along the line, then up (or cancelled) at `to`.
+    void drag(stage::Vec2 from, stage::Vec2 to, int steps, bool cancel = false);
     void key(int code);
     void background();
     void foreground();
@@ -56,6 +62,7 @@ private:
     std::FILE* trace_ = nullptr;
     bool closeTrace_ = false;
     bool ended_ = false;
+    std::function<void(const std::string&)> observer_;
 };
 
 }  // namespace cakegame

@@ -11,7 +11,6 @@
 #include <fstream>
 #include <functional>
 #include <map>
-#include <memory>
 #include <random>
 #include <regex>
 #include <set>
@@ -21,7 +20,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/base/Trace.h"
 #include "engine/core/Director.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Process.h"
@@ -39,7 +37,9 @@
 #include "game/common/Keys.h"
 #include "game/screens/exitMenu.h"
 #include "tools/cakegame/Commands.h"
+#include "tools/cakegame/GameEnd.h"
 #include "tools/cakegame/Host.h"
+#include "tools/cakegame/InstallLayout.h"
 
 namespace cakegame {
 
@@ -49,11 +49,6 @@ using stage::Node;
 using stage::Vec2;
 using Phase = stage::EventDispatcher::TouchPhase;
 namespace fs = std::filesystem;
-
-// The game ended the process (the exit dialog's "yes"): the monkey starts the game again.
-struct GameEnded {
-    int code;
-};
 
 // How long the game may hold what a child would see as a frozen screen, in seconds of game time.
 constexpr double kLongestFade = 2.0;       // a scene change fades for 0.5 s
@@ -99,6 +94,23 @@ Vec2 centre(const Node* n) { return Host::worldCentre(*n); }
 
 std::string baseName(const std::string& path) { return fs::path(path).filename().string(); }
 
+// The first of `names` found below `in`, or null.
+Node* firstFound(const Node* in, const std::vector<std::string>& names) {
+    for (const auto& name : names)
+        if (Node* n = in->findDescendant(name)) return n;
+    return nullptr;
+}
+
+// How long `holding` has held without a break, in game seconds; `since` keeps when it began (-1: not holding).
+double heldFor(bool holding, double& since, double now) {
+    if (!holding) {
+        since = -1;
+        return 0;
+    }
+    if (since < 0) since = now;
+    return now - since;
+}
+
 class Monkey {
 public:
     explicit Monkey(const Options& options) : options_(options), rng_(options.seed) {}
@@ -109,11 +121,9 @@ private:
     float uniform(float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng_); }
     int pick(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng_); }
     Vec2 anyPoint();
-    void touch(int id, Phase phase, Vec2 design);
-    void drag(Vec2 from, Vec2 to, int steps, bool cancel = false);
     void tap(Vec2 p) {
-        touch(0, Phase::Began, p);
-        touch(0, Phase::Ended, p);
+        host_->touch(Phase::Began, p);
+        host_->touch(Phase::Ended, p);
     }
     void multiTouch();
     void oneEvent();
@@ -133,14 +143,12 @@ private:
     const Options& options_;
     std::mt19937 rng_;
     Host* host_ = nullptr;
-    std::map<int, std::unique_ptr<stage::Touch>> touches_;
     std::string checkDir_;
     bool keepCheck_ = false;
     std::uintmax_t checkedSize_ = 0;
     fs::file_time_type checkedStamp_;
 
     // Seen through the trace.
-    std::FILE* traceOut_ = nullptr;
     std::set<std::pair<std::string, std::string>> anims_;  // (scene file, animation)
     std::set<std::string> scenes_;
     struct Looped {
@@ -164,24 +172,6 @@ Vec2 Monkey::anyPoint() {
     return {kFar[pick(0, 7)], kFar[pick(0, 7)]};
 }
 
-void Monkey::touch(int id, Phase phase, Vec2 design) {
-    Vec2 view = director().convertToUI(design);
-    auto& t = touches_[id];
-    if (phase == Phase::Began || !t) t = std::make_unique<stage::Touch>(id, view);
-    else t->moveTo(view);
-    stage::Engine::get().events().dispatchTouch(phase, *t);
-    if (phase == Phase::Ended || phase == Phase::Cancelled) touches_.erase(id);
-}
-
-void Monkey::drag(Vec2 from, Vec2 to, int steps, bool cancel) {
-    touch(0, Phase::Began, from);
-    for (int i = 1; i <= steps; ++i) {
-        touch(0, Phase::Moved, from + (to - from) * (float(i) / steps));
-        host_->frames(1);
-    }
-    touch(0, cancel ? Phase::Cancelled : Phase::Ended, to);
-}
-
 // Two or three fingers, down in turn, moving together, lifted in another order (or cancelled).
 void Monkey::multiTouch() {
     int fingers = pick(2, 3);
@@ -189,18 +179,18 @@ void Monkey::multiTouch() {
     for (int i = 0; i < fingers; ++i) {
         at[i] = anyPoint();
         to[i] = anyPoint();
-        touch(i, Phase::Began, at[i]);
+        host_->touch(Phase::Began, at[i], i);
         if (pick(0, 1)) host_->frames(1);
     }
     int steps = pick(1, 10);
     for (int s = 1; s <= steps; ++s) {
-        for (int i = 0; i < fingers; ++i) touch(i, Phase::Moved, at[i] + (to[i] - at[i]) * (float(s) / steps));
+        for (int i = 0; i < fingers; ++i) host_->touch(Phase::Moved, at[i] + (to[i] - at[i]) * (float(s) / steps), i);
         host_->frames(1);
     }
     std::vector<int> order(fingers);
     for (int i = 0; i < fingers; ++i) order[i] = i;
     std::shuffle(order.begin(), order.end(), rng_);
-    for (int i : order) touch(i, pick(0, 5) ? Phase::Ended : Phase::Cancelled, to[i]);
+    for (int i : order) host_->touch(pick(0, 5) ? Phase::Ended : Phase::Cancelled, to[i], i);
 }
 
 cake::exitMenu* Monkey::exitDialog() {
@@ -240,8 +230,7 @@ bool Monkey::guided() {
             if (!t || !t->isPlaying() || !std::regex_search(t->currentAnimation(), m, hintName)) continue;
             for (const char* prefix : {"item", "btn"})
                 if (!item) item = area->findDescendant(prefix + m[1].str());
-            for (const auto& name : kTargets)
-                if (!target) target = area->findDescendant(name);
+            if (!target) target = firstFound(area, kTargets);
             if (item) break;
         }
     });
@@ -257,12 +246,10 @@ bool Monkey::guided() {
         }
     }
     if (item && shown(item)) {
-        if (!target)
-            for (const auto& name : kTargets)
-                if (!target) target = scene->findDescendant(name);
+        if (!target) target = firstFound(scene, kTargets);
         Vec2 from = centre(item);
         // A tapped item (an oven, a machine) answers on the touch's beginning; the drag then does no harm.
-        drag(from, target ? centre(target) : from, pick(4, 15));
+        host_->drag(from, target ? centre(target) : from, pick(4, 15));
         return true;
     }
     // Next, a button: the wobbling next button first, else one of those a child taps to go on.
@@ -310,7 +297,7 @@ void Monkey::oneEvent() {
     } else if (kind < 58) {
         tap(anyPoint());
     } else if (kind < 70) {
-        drag(anyPoint(), anyPoint(), pick(1, 20), pick(0, 5) == 0);
+        host_->drag(anyPoint(), anyPoint(), pick(1, 20), pick(0, 5) == 0);
     } else if (kind < 76) {
         multiTouch();
     } else if (kind < 78) {
@@ -338,10 +325,6 @@ void Monkey::oneEvent() {
 
 // Every trace line passes here: what the monkey counts and the effects it follows.
 void Monkey::observe(const std::string& line) {
-    if (traceOut_) {
-        std::fwrite(line.data(), 1, line.size(), traceOut_);
-        std::fputc('\n', traceOut_);
-    }
     bool anim = line.find("\"ev\":\"anim\"") != std::string::npos;
     bool scene = line.find("\"ev\":\"scene\"") != std::string::npos;
     bool effect = line.find("\"ev\":\"effect") != std::string::npos;
@@ -428,25 +411,16 @@ bool Monkey::invariantsHold(std::string& why) {
         return false;
     }
     const double now = d.gameTime();
-    if (!d.inTransition()) {
-        fadeSince_ = -1;
-        shownScene_ = incomingScene_;
-    } else if (fadeSince_ < 0) {
-        fadeSince_ = now;
-    } else if (now - fadeSince_ > kLongestFade) {
-        why = "a scene change has been fading for " + std::to_string(now - fadeSince_) + " s";
+    if (!d.inTransition()) shownScene_ = incomingScene_;
+    if (double fading = heldFor(d.inTransition(), fadeSince_, now); fading > kLongestFade) {
+        why = "a scene change has been fading for " + std::to_string(fading) + " s";
         return false;
     }
     cake::exitMenu* dialog = exitDialog();
     const auto& key = cake::keys::touchState;
     bool locked = !stage::Engine::get().store().getBool(key.name, key.def) && !(dialog && dialog->isOpen());
-    if (!locked) {
-        lockedSince_ = -1;
-    } else if (lockedSince_ < 0) {
-        lockedSince_ = now;
-    } else if (now - lockedSince_ > kLongestTouchLock) {
-        why = "the scene's touches have been locked outside the exit dialog for " +
-              std::to_string(now - lockedSince_) + " s";
+    if (double lockedFor = heldFor(locked, lockedSince_, now); lockedFor > kLongestTouchLock) {
+        why = "the scene's touches have been locked outside the exit dialog for " + std::to_string(lockedFor) + " s";
         return false;
     }
     if (!d.inTransition()) {
@@ -462,7 +436,7 @@ bool Monkey::invariantsHold(std::string& why) {
 // (reached, in the pack): distinct named animations of the pack's scene files that were started.
 std::pair<size_t, size_t> Monkey::animationsReached() const {
     std::set<std::pair<std::string, std::string>> pack;
-    std::string root = options_.assets.empty() ? std::string(CAKE_ASSET_DIR) : options_.assets;
+    std::string root = options_.assets.empty() ? bundledAssetDir() : options_.assets;
     std::error_code ec;
     for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
          it.increment(ec)) {
@@ -480,29 +454,17 @@ std::pair<size_t, size_t> Monkey::animationsReached() const {
 }
 
 int Monkey::run() {
-    stage::setProcessEnder([](int code) { throw GameEnded{code}; });
     checkDir_ = (fs::temp_directory_path() / ("cake_monkey_check_" + std::to_string(::getpid()))).string();
-    bool closeTrace = false;
-    if (options_.trace == "-") {
-        traceOut_ = stdout;
-    } else if (!options_.trace.empty()) {
-        traceOut_ = std::fopen(options_.trace.c_str(), "w");
-        if (!traceOut_) {
-            std::fprintf(stderr, "cakegame monkey: cannot write the trace file %s\n", options_.trace.c_str());
-            return 1;
-        }
-        closeTrace = true;
-    }
     Options o = options_;
-    o.trace.clear();  // the monkey writes the trace itself: it reads every line on the way
     int done = 0, restarts = 0, status = 0;
+    GameEndCatcher catcher;
     while (done < options_.events && status == 0) {
         Host host(o);
+        o.traceAppend = true;  // one trace across the restarts
         host_ = &host;
-        touches_.clear();
         looped_.clear();
         fadeSince_ = lockedSince_ = -1;
-        stage::trace::setSink([this](const std::string& line) { observe(line); });
+        host.observeTrace([this](const std::string& line) { observe(line); });
         std::string why;
         if (!host.launch(why)) {
             std::fprintf(stderr, "cakegame monkey: %s\n", why.c_str());
@@ -521,7 +483,7 @@ int Monkey::run() {
                     break;
                 }
             }
-        } catch (const GameEnded& e) {
+        } catch (const stage::GameEnded& e) {
             ++done;
             ++restarts;
             if (e.code != 0) {
@@ -531,11 +493,8 @@ int Monkey::run() {
         }
         host_ = nullptr;
     }
-    stage::setProcessEnder({});
     std::error_code ec;
     if (!keepCheck_) fs::remove_all(checkDir_, ec);
-    if (traceOut_) std::fflush(traceOut_);
-    if (closeTrace) std::fclose(traceOut_);
     if (status != 0) return status;
 
     auto [reached, inPack] = animationsReached();

@@ -112,16 +112,7 @@ std::string checkArg(const Command& c, Arg kind, const std::string& word) {
 
 int framesFor(double seconds) { return static_cast<int>(std::lround(seconds * 30)); }
 
-void drag(Host& host, Vec2 from, Vec2 to, double seconds) {
-    host.touch(EventDispatcher::TouchPhase::Began, from);
-    int n = std::max(1, framesFor(seconds));
-    for (int i = 1; i <= n; ++i) {
-        float f = static_cast<float>(i) / static_cast<float>(n);
-        host.touch(EventDispatcher::TouchPhase::Moved, from + (to - from) * f);
-        host.frames(1);
-    }
-    host.touch(EventDispatcher::TouchPhase::Ended, to);
-}
+void drag(Host& host, Vec2 from, Vec2 to, double seconds) { host.drag(from, to, std::max(1, framesFor(seconds))); }
 
 }  // namespace
 
