@@ -11,11 +11,6 @@ using Op = ReactionOp;
 constexpr const char* kDrag = "sounds/drag.mp3";
 constexpr const char* kDoor = "sounds/Microwavedoorclose.mp3";
 
-Reaction pour(const char* sound) { return pourReaction(sound); }
-Reaction pour(const char* sound, std::vector<ReactionStep> beforeNext) {
-    return pourReaction(sound, 0, std::move(beforeNext));
-}
-
 // An ingredient tipped in whole: it vanishes with a thud, burst and praise follow after a second.
 Reaction tipIn(std::vector<ReactionAction> now) {
     return {std::move(now), {{1, {{Op::Burst}, {Op::Praise}}}, {2, {{Op::Advance}}}}};
@@ -25,18 +20,18 @@ Reaction tipIn(std::vector<ReactionAction> now) {
 
 const std::array<Reaction, kCakeIngredients>& cakeIngredientReactions() {
     static const std::array<Reaction, kCakeIngredients> table = {
-        pour("sounds/suger-pouring.mp3"),
+        pourReaction("sounds/suger-pouring.mp3"),
         eggReaction(),
-        pour("sounds/pouring-liquid.mp3"),
-        pour("sounds/oil-drop.mp3"),
+        pourReaction("sounds/pouring-liquid.mp3"),
+        pourReaction("sounds/oil-drop.mp3"),
         // Butter vanishes once its drop has started.
         tipIn({{Op::DropAnim}, {Op::HideItem}, {Op::Sound, kDrag}}),
-        pour("sounds/suger-pouring.mp3"),
+        pourReaction("sounds/suger-pouring.mp3"),
         // The fruit vanishes before its drop starts.
         tipIn({{Op::HideItem}, {Op::DropAnim}, {Op::Sound, kDrag}}),
-        pour("sounds/pouring-liquid.mp3", {{2, {{Op::Anim, "MixtureComing"}}}, {1, {{Op::Advance}}}}),
+        pourReaction("sounds/pouring-liquid.mp3", 0, {{2, {{Op::Anim, "MixtureComing"}}}, {1, {{Op::Advance}}}}),
         // The mixer; then the bowl goes and the hint moves on to the oven.
-        pour("sounds/mixer-sound.mp3", {{2, {{Op::Anim, "RemoveAllitem"}}}, {2.5, {{Op::Advance}}}}),
+        pourReaction("sounds/mixer-sound.mp3", 0, {{2, {{Op::Anim, "RemoveAllitem"}}}, {2.5, {{Op::Advance}}}}),
     };
     return table;
 }

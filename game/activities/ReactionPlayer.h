@@ -9,7 +9,6 @@
 
 namespace cake {
 
-class ActivityScene;
 class ItemChain;
 
 // One thing a reaction does. Chain-relative operations act on the chain the action names.
