@@ -228,7 +228,7 @@ void ActivityScene::setUpGirl(const char* file) {
     girlBreathTimeline_->play("Breathing", true);
 }
 
-void ActivityScene::leave(const SceneFactory& next) {
+void ActivityScene::leave(SceneMaker next) {
     disableSceneTouch();
     stopAllActions();
     stopAllEffect();
@@ -237,7 +237,7 @@ void ActivityScene::leave(const SceneFactory& next) {
     runWithInterScene(next());
 }
 
-void ActivityScene::goOn(const SceneFactory& next) {
+void ActivityScene::goOn(SceneMaker next) {
     stopAllEffect();
     disableSceneTouch();
     playEffect("sounds/selection.mp3", false);
@@ -245,7 +245,7 @@ void ActivityScene::goOn(const SceneFactory& next) {
     runWithInterScene(next());
 }
 
-void ActivityScene::leaveAfterHalfSecond(const SceneFactory& next) {
+void ActivityScene::leaveAfterHalfSecond(SceneMaker next) {
     disableSceneTouch();
     runAction(sequence({wait(0.5), call([this, next] {
                             stopAllActions();

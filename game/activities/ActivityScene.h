@@ -12,6 +12,7 @@
 #include "engine/actions/Action.h"
 #include "engine/scene/Scene.h"
 #include "game/common/loadAd.h"
+#include "game/screens/NextScene.h"
 
 namespace stage {
 class ParticleSystem;
@@ -23,8 +24,6 @@ class Timeline;
 namespace cake {
 
 class exitMenu;
-
-using SceneFactory = std::function<std::shared_ptr<stage::Scene>()>;
 
 // Where a scene puts the frame's parts.
 struct FrameLayout {
@@ -136,9 +135,9 @@ protected:
     void setUpGirl(const char* file);
 
     // Navigation steps.
-    void leave(const SceneFactory& next);                 // stop every action first
-    void goOn(const SceneFactory& next);                  // pending sequences keep running through the fade
-    void leaveAfterHalfSecond(const SceneFactory& next);  // listeners keep working until the wait ends
+    void leave(SceneMaker next);                 // stop every action first
+    void goOn(SceneMaker next);                  // pending sequences keep running through the fade
+    void leaveAfterHalfSecond(SceneMaker next);  // listeners keep working until the wait ends
 
     FrameLayout layout_;
     stage::PhysicsWorld* physicsWorld_ = nullptr;
