@@ -30,7 +30,6 @@ using json = nlohmann::json;
 namespace {
 
 Rect worldBox(const Node* n) { return n->worldBoundingBox(); }
-Vec2 centre(const Node* n) { return worldBox(n).center(); }
 
 class CakeDecorationTest : public testing_support::GameFixture {
 protected:

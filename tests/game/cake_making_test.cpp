@@ -29,8 +29,6 @@ using nlohmann::json;
 
 namespace {
 
-Vec2 centre(const Node* n) { return n->worldBoundingBox().center(); }
-
 // Frames from an event delivered between frames to the step of a sequence it started, t seconds on. The
 // trace stamps such an event with the number of the frame that follows, in which the sequence takes its
 // first step with no time; the step fires in the first frame by which t has accumulated.

@@ -37,9 +37,6 @@ namespace {
 
 int framesOf(double seconds) { return static_cast<int>(std::lround(seconds * 30)); }
 
-// Centre of a node's world box, as the runner's tap-node takes it.
-Vec2 centre(const Node* n) { return n->worldBoundingBox().center(); }
-
 bool near(Vec2 a, Vec2 b) { return std::fabs(a.x - b.x) < 0.01f && std::fabs(a.y - b.y) < 0.01f; }
 
 // What a reaction should show, each thing at its time after the touch that started it. The words are

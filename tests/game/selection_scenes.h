@@ -84,11 +84,6 @@ protected:
         return -1;
     }
 
-    static stage::Vec2 centre(const stage::Node* n) {
-        stage::Size s = n->contentSize();
-        stage::Rect box = n->nodeToWorldTransform().applyToRect(stage::Rect(0, 0, s.width, s.height));
-        return {box.origin.x + box.size.width / 2, box.origin.y + box.size.height / 2};
-    }
     void tapNode(const stage::Node* n) {
         ASSERT_NE(n, nullptr);
         stage::Vec2 p = centre(n);

@@ -33,9 +33,6 @@ namespace {
 // step takes no time, in the next frame.
 int after(double s) { return 1 + static_cast<int>(std::lround(s * 30)); }
 
-// Centre of a node's world box, as the runner's tap-node takes it.
-Vec2 centre(const Node* n) { return n->worldBoundingBox().center(); }
-
 bool near(Vec2 a, Vec2 b) { return std::fabs(a.x - b.x) < 0.5f && std::fabs(a.y - b.y) < 0.5f; }
 
 class ShoppingTest : public testing_support::GameFixture {

@@ -43,7 +43,6 @@ protected:
         return g && g->isOpen() ? g : nullptr;
     }
     Vec2 rateUs() { return menu()->menuNode()->getChildByName("RateUs")->worldBoundingBox().center(); }
-    Vec2 centre(Node* n) { return n->worldBoundingBox().center(); }
     int answerIndex(bool right) {
         for (int i = 0; i < ParentalGate::kAnswers; ++i)
             if ((gate()->answerValue(i) == gate()->rightAnswer()) == right) return i;

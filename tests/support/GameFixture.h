@@ -47,6 +47,8 @@ protected:
     }
 
     stage::SettingsStore& store() { return stage::Engine::get().store(); }
+    // The centre of a node's world box, where the runner's tap-node touches it.
+    static stage::Vec2 centre(const stage::Node* n) { return n->worldBoundingBox().center(); }
     stage::Scene* scene() { return stage::Engine::get().director().runningScene(); }
     // The running scene's layer (its first child).
     stage::Node* layer() {
