@@ -47,7 +47,7 @@ Bound boundOf(Arg a) {
 
 struct Command {
     const char* name;
-    size_t minArgs, maxArgs;
+    size_t minArgs;  // the rest of `args` may be left out
     const char* usage;
     std::vector<Arg> args;
 };
@@ -55,24 +55,24 @@ struct Command {
 const Arg P = Arg::Point;
 
 const Command kCommands[] = {
-    {"wait", 1, 1, "wait SECONDS", {Arg::WaitSeconds}},
-    {"frames", 1, 1, "frames N", {Arg::Frames}},
-    {"tap", 2, 2, "tap X Y", {P, P}},
-    {"down", 2, 2, "down X Y", {P, P}},
-    {"move", 2, 2, "move X Y", {P, P}},
-    {"up", 2, 2, "up X Y", {P, P}},
-    {"cancel", 2, 2, "cancel X Y", {P, P}},
-    {"drag", 4, 5, "drag X1 Y1 X2 Y2 [SECONDS]", {P, P, P, P, Arg::DragSeconds}},
-    {"tap-node", 1, 1, "tap-node PATH", {Arg::Text}},
-    {"drag-node", 2, 3, "drag-node PATH PATH2 [SECONDS]", {Arg::Text, Arg::Text, Arg::DragSeconds}},
-    {"back", 0, 0, "back", {}},
-    {"key", 1, 1, "key CODE", {Arg::KeyCode}},
-    {"background", 0, 0, "background", {}},
-    {"foreground", 0, 0, "foreground", {}},
-    {"accel", 3, 3, "accel X Y Z", {Arg::Accel, Arg::Accel, Arg::Accel}},
-    {"net-wait", 0, 1, "net-wait [SECONDS]", {Arg::NetSeconds}},
-    {"shot", 1, 1, "shot FILE", {Arg::Text}},
-    {"dump", 1, 1, "dump FILE", {Arg::Text}},
+    {"wait", 1, "wait SECONDS", {Arg::WaitSeconds}},
+    {"frames", 1, "frames N", {Arg::Frames}},
+    {"tap", 2, "tap X Y", {P, P}},
+    {"down", 2, "down X Y", {P, P}},
+    {"move", 2, "move X Y", {P, P}},
+    {"up", 2, "up X Y", {P, P}},
+    {"cancel", 2, "cancel X Y", {P, P}},
+    {"drag", 4, "drag X1 Y1 X2 Y2 [SECONDS]", {P, P, P, P, Arg::DragSeconds}},
+    {"tap-node", 1, "tap-node PATH", {Arg::Text}},
+    {"drag-node", 2, "drag-node PATH PATH2 [SECONDS]", {Arg::Text, Arg::Text, Arg::DragSeconds}},
+    {"back", 0, "back", {}},
+    {"key", 1, "key CODE", {Arg::KeyCode}},
+    {"background", 0, "background", {}},
+    {"foreground", 0, "foreground", {}},
+    {"accel", 3, "accel X Y Z", {Arg::Accel, Arg::Accel, Arg::Accel}},
+    {"net-wait", 0, "net-wait [SECONDS]", {Arg::NetSeconds}},
+    {"shot", 1, "shot FILE", {Arg::Text}},
+    {"dump", 1, "dump FILE", {Arg::Text}},
 };
 
 const Command* findCommand(const std::string& name) {
@@ -133,7 +133,7 @@ bool parseScript(const std::string& text, std::vector<ScriptLine>& out, ScriptEr
             return false;
         }
         size_t args = line.words.size() - 1;
-        if (args < c->minArgs || args > c->maxArgs) {
+        if (args < c->minArgs || args > c->args.size()) {
             error = {number, std::string("expected: ") + c->usage};
             return false;
         }
