@@ -9,7 +9,7 @@ namespace stage {
 
 Renderer::Renderer(SDL_Renderer* target) : target_(target), textures_(target) {}
 
-Renderer::~Renderer() { textures_.clear(); }
+Renderer::~Renderer() = default;
 
 int Renderer::outputWidth() const {
     int w = 0, h = 0;
@@ -58,16 +58,11 @@ bool Renderer::renderFrame() {
     const auto& runs = list_.runs();
     const auto& vertices = list_.vertices();
     bool cleared = false;
-    for (size_t i = 0; i < runs.size();) {
-        SDL_Texture* tex = runs[i].texture ? textures_.get(runs[i].texture) : nullptr;
-        // Runs whose images are one SDL texture (the same picture again) go out as one call.
-        size_t j = i + 1;
-        int quads = runs[i].quadCount;
-        while (j < runs.size() && runs[j].blend == runs[i].blend && runs[j].texture == runs[i].texture)
-            quads += runs[j++].quadCount;
-        const DrawRun& run = runs[i];
-        i = j;
+    // The list already joins neighbouring quads of one image and blend mode: a run is one call.
+    for (const DrawRun& run : runs) {
+        SDL_Texture* tex = run.texture ? textures_.get(run.texture) : nullptr;
         if (run.texture && !tex) continue;  // an image SDL could not take draws nothing
+        const int quads = run.quadCount;
         const SDL_Vertex* first = &vertices[size_t(run.firstQuad) * 4];
         bool copy = copiesOver(run, first, quads);
         // The black under the first picture only shows where that picture does not reach.

@@ -26,7 +26,6 @@ public:
     const char* name() const override { return "software"; }
     bool renderFrame() override;
     Image readPixels() const override;
-    using FrameRenderer::savePNG;
 
     int outputWidth() const override;
     int outputHeight() const override;
