@@ -42,8 +42,7 @@ Affine DrawList::screenTransform(int width, int height) {
 }
 
 void DrawList::build(int width, int height) {
-    vertices_.clear();
-    runs_.clear();
+    clear();
     if (!Engine::running() || width <= 0 || height <= 0) return;
     Director& director = Engine::get().director();
     Scene* scene = director.runningScene();
@@ -52,13 +51,6 @@ void DrawList::build(int width, int height) {
     if (float black = director.fadeBlackness(); black > 0)
         quad(kPlain, Blend::Alpha, Affine::identity(), Rect(0, 0, float(width), float(height)), 0, 0, 1, 1,
              {0, 0, 0, toByte(black)});
-}
-
-void DrawList::buildTree(Node& root, int width, int height) {
-    vertices_.clear();
-    runs_.clear();
-    if (!Engine::running() || width <= 0 || height <= 0) return;
-    drawTree(root, screenTransform(width, height));
 }
 
 void DrawList::drawTree(Node& root, const Affine& screen) {

@@ -44,8 +44,6 @@ public:
     // Empties the list, then lays out the director's current frame for a width x height target (exact fit).
     // Nothing when the engine is not running.
     void build(int width, int height);
-    // Empties the list, then lays out `root` alone as it would be drawn (no fade).
-    void buildTree(Node& root, int width, int height);
 
     // Forgets the frame (keeping the memory): a list must not keep images alive past the frame it drew.
     void clear() {
