@@ -162,6 +162,13 @@ int engineKey(jint androidKey) {
     }
 }
 
+// One entry of the table RegisterNatives binds. jni.h declares the name and signature as char*, though the
+// VM only reads them.
+template <typename Fn>
+JNINativeMethod native(const char* name, const char* signature, Fn* fn) {
+    return {const_cast<char*>(name), const_cast<char*>(signature), reinterpret_cast<void*>(fn)};
+}
+
 stage::JniPlatform* platform() { return dynamic_cast<stage::JniPlatform*>(&Engine::get().platform()); }
 
 }  // namespace
@@ -296,24 +303,15 @@ JNIEXPORT jint JNI_OnLoad(JavaVM* vm, void*) {
     if (gameNative) {
         stage::Jni::useClassLoaderOf(env, gameNative);
         static const JNINativeMethod kMethods[] = {
-            {const_cast<char*>("configure"), const_cast<char*>("([Ljava/lang/String;)I"),
-             reinterpret_cast<void*>(Java_org_sweetbakery_cakegame_GameNative_configure)},
-            {const_cast<char*>("surfaceChanged"), const_cast<char*>("(II)V"),
-             reinterpret_cast<void*>(Java_org_sweetbakery_cakegame_GameNative_surfaceChanged)},
-            {const_cast<char*>("frame"), const_cast<char*>("()I"),
-             reinterpret_cast<void*>(Java_org_sweetbakery_cakegame_GameNative_frame)},
-            {const_cast<char*>("touch"), const_cast<char*>("(IIFF)V"),
-             reinterpret_cast<void*>(Java_org_sweetbakery_cakegame_GameNative_touch)},
-            {const_cast<char*>("key"), const_cast<char*>("(I)V"),
-             reinterpret_cast<void*>(Java_org_sweetbakery_cakegame_GameNative_key)},
-            {const_cast<char*>("pause"), const_cast<char*>("()V"),
-             reinterpret_cast<void*>(Java_org_sweetbakery_cakegame_GameNative_pause)},
-            {const_cast<char*>("resume"), const_cast<char*>("()V"),
-             reinterpret_cast<void*>(Java_org_sweetbakery_cakegame_GameNative_resume)},
-            {const_cast<char*>("accelerometer"), const_cast<char*>("(FFFD)V"),
-             reinterpret_cast<void*>(Java_org_sweetbakery_cakegame_GameNative_accelerometer)},
-            {const_cast<char*>("readPixels"), const_cast<char*>("([I)Z"),
-             reinterpret_cast<void*>(Java_org_sweetbakery_cakegame_GameNative_readPixels)},
+            native("configure", "([Ljava/lang/String;)I", Java_org_sweetbakery_cakegame_GameNative_configure),
+            native("surfaceChanged", "(II)V", Java_org_sweetbakery_cakegame_GameNative_surfaceChanged),
+            native("frame", "()I", Java_org_sweetbakery_cakegame_GameNative_frame),
+            native("touch", "(IIFF)V", Java_org_sweetbakery_cakegame_GameNative_touch),
+            native("key", "(I)V", Java_org_sweetbakery_cakegame_GameNative_key),
+            native("pause", "()V", Java_org_sweetbakery_cakegame_GameNative_pause),
+            native("resume", "()V", Java_org_sweetbakery_cakegame_GameNative_resume),
+            native("accelerometer", "(FFFD)V", Java_org_sweetbakery_cakegame_GameNative_accelerometer),
+            native("readPixels", "([I)Z", Java_org_sweetbakery_cakegame_GameNative_readPixels),
         };
         if (env->RegisterNatives(gameNative, kMethods, sizeof kMethods / sizeof kMethods[0]) != JNI_OK)
             stage::Jni::clearException(env, "RegisterNatives");
