@@ -14,19 +14,25 @@
 #include "engine/render/Offscreen.h"
 #include "engine/render/Renderer.h"
 #include "engine/services/ScreenCapture.h"
-#include "engine/services/SettingsStore.h"
 #include "game/activities/CakeDecoration.h"
+#include "game/common/Keys.h"
 
 namespace {
 
 enum class Photo { None, InFrame, OnWorker };
 
-void photoFrame(benchmark::State& state, Photo photo) {
+// The decoration of the third flavour, past its start: the cake and the girl's animations play.
+stage::Director& startAtDecoration() {
     startBenchEngine();
     stage::Director& d = stage::Engine::get().director();
-    stage::Engine::get().store().setInt("CakeSelection", 3);
+    cake::write(cake::keys::CakeSelection, 3);
     d.runWithScene(cake::GamePlaySceneCakeDecoration::createScene());
-    for (int i = 0; i < 60; ++i) d.mainLoop();  // past the start: the cake and the girl's animations play
+    for (int i = 0; i < 60; ++i) d.mainLoop();
+    return d;
+}
+
+void photoFrame(benchmark::State& state, Photo photo) {
+    stage::Director& d = startAtDecoration();
     stage::setCaptureWriting(photo == Photo::OnWorker ? stage::CaptureWriting::OnWorker
                                                       : stage::CaptureWriting::InFrame);
     bool done = false;
@@ -62,11 +68,7 @@ BENCHMARK(BM_DecorationFrame_PhotoOnWorker)->Unit(benchmark::kMicrosecond)->UseR
 
 // The PNG of the same decoration frame, on 1 thread against 2, 4 and 8: the compression a photo waits for.
 void BM_EncodePhotoPNG(benchmark::State& state) {
-    startBenchEngine();
-    stage::Engine::get().store().setInt("CakeSelection", 3);
-    stage::Director& d = stage::Engine::get().director();
-    d.runWithScene(cake::GamePlaySceneCakeDecoration::createScene());
-    for (int i = 0; i < 60; ++i) d.mainLoop();
+    startAtDecoration();
     stage::Renderer* r = stage::offscreenRenderer();
     if (!r || !r->renderFrame()) {
         state.SkipWithError("no frame");
