@@ -62,11 +62,12 @@ void finish(jint code) {
     if (Engine::running()) Engine::shutdown();
 }
 
-// A fault inside the game: the store is kept, the game ends with status 1.
-void failed() {
-    stage::trace::emit("exit", {{"code", 1}});
+// The game ends other than by the exit dialog's "yes" (which traces its exit line and keeps the store itself):
+// the exit line, the store kept, the status.
+void endWith(jint code) {
+    stage::trace::emit("exit", {{"code", code}});
     if (Engine::running()) Engine::get().saveStore();
-    finish(1);
+    finish(code);
 }
 
 // Runs game code for a native. The exit dialog's "yes" arrives as GameEnded; anything else thrown is a
@@ -79,10 +80,10 @@ void guarded(const char* what, F&& body) {
         finish(e.code);
     } catch (const std::exception& e) {
         STAGE_LOGE(kTag, "%s: the game failed: %s", what, e.what());
-        failed();
+        endWith(1);
     } catch (...) {
         STAGE_LOGE(kTag, "%s: the game failed", what);
-        failed();
+        endWith(1);
     }
 }
 
@@ -230,9 +231,7 @@ JNIEXPORT jint JNICALL Java_org_sweetbakery_cakegame_GameNative_frame(JNIEnv*, j
     guarded("frame", [] {
         if (!Engine::get().runFrame()) {
             // Ended without the exit dialog's status (nothing else ends it today): a plain end.
-            stage::trace::emit("exit", {{"code", 0}});
-            Engine::get().saveStore();
-            finish(0);
+            endWith(0);
         }
     });
     return g.exitStatus;
