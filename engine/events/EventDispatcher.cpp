@@ -39,6 +39,13 @@ void EventDispatcher::take(EventListener* listener) {
     if (it == slot_.end()) return;
     const size_t i = it->second;
     slot_.erase(it);
+    // Out of its node's list too, unless the caller took that list away whole.
+    if (Node* node = listener->node_) {
+        if (auto n = byNode_.find(node); n != byNode_.end()) {
+            std::erase(n->second, listener);
+            if (n->second.empty()) byNode_.erase(n);
+        }
+    }
     listener->registered_ = false;
     // Let go now, not kept alive by a cached order; the hole is swept later.
     listeners_[i].reset();
@@ -54,14 +61,6 @@ void EventDispatcher::sweep() {
 }
 
 void EventDispatcher::removeEventListener(EventListener* listener) {
-    if (!listener || !slot_.count(listener)) return;
-    if (Node* node = listener->node_) {
-        auto it = byNode_.find(node);
-        if (it != byNode_.end()) {
-            std::erase(it->second, listener);
-            if (it->second.empty()) byNode_.erase(it);
-        }
-    }
     take(listener);
     sweep();
 }
@@ -79,15 +78,7 @@ void EventDispatcher::removeListenersForNode(Node* node) {
 void EventDispatcher::removeAllEventListeners() {
     for (size_t i = 0; i < listeners_.size(); ++i) {
         EventListener* l = listeners_[i].get();
-        if (!l || l->internal_) continue;
-        if (l->node_) {
-            auto it = byNode_.find(l->node_);
-            if (it != byNode_.end()) {
-                std::erase(it->second, l);
-                if (it->second.empty()) byNode_.erase(it);
-            }
-        }
-        take(l);
+        if (l && !l->internal_) take(l);
     }
     sweep();
 }

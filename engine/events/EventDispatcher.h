@@ -46,7 +46,7 @@ private:
     };
     Snapshot ordered(EventListener::Type type);
     void add(std::shared_ptr<EventListener> listener);
-    void take(EventListener* listener);  // out of its slot (the node's list is the caller's)
+    void take(EventListener* listener);  // out of its slot and its node's list; the hole is left
     void sweep();                        // closes the holes once they are the majority
     bool deliverable(const EventListener& l) const;
     // Every deliverable listener of a type, in order, until one stops the event.
