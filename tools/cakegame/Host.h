@@ -4,8 +4,6 @@
 
 #include <cstdio>
 #include <functional>
-#include <memory>
-#include <optional>
 #include <string>
 
 #include "engine/base/Geometry.h"
@@ -48,7 +46,6 @@ public:
     static stage::Vec2 worldCentre(const stage::Node& node);
 
     const Options& options() const { return options_; }
-    bool ownsDataDir() const { return ownsData_; }
     // A window opened (play); false when running headless.
     bool interactive() const;
     void traceExit(int code);
