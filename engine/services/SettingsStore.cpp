@@ -521,14 +521,13 @@ std::string SettingsStore::serialize() const {
     return out;
 }
 
-void SettingsStore::handOver() {
+void SettingsStore::flushAsync() {
+    // Unless the writer already has these contents, or has them on disk.
     if (writer_->needs(version_)) writer_->submit(version_, serialize());
 }
 
-void SettingsStore::flushAsync() { handOver(); }
-
 bool SettingsStore::flush() {
-    handOver();
+    flushAsync();
     return writer_->waitFor(version_);
 }
 

@@ -68,8 +68,6 @@ private:
     void set(const std::string& key, Value v);
     const Value* find(const std::string& key) const;
     std::string serialize() const;
-    // Hands the current contents to the writer unless it already has them or has them on disk.
-    void handOver();
 
     std::string path_;
     std::vector<Entry> entries_;                     // file order, new keys appended
