@@ -1,8 +1,5 @@
 #include "tools/cakegame/DemoRuns.h"
 
-#include <fstream>
-#include <sstream>
-
 #include "tools/cakegame/InstallLayout.h"
 
 namespace cakegame {
@@ -10,14 +7,9 @@ namespace cakegame {
 bool readDemoScripts(const DemoRun& run, std::string& text, std::vector<ScriptLine>& lines, std::string& error) {
     const std::string dir = scriptDir();
     for (const char* file : run.scripts) {
-        std::ifstream in(dir + "/" + file);
-        if (!in) {
-            error = "cannot read the script " + dir + "/" + file;
-            return false;
-        }
-        std::stringstream s;
-        s << in.rdbuf();
-        text += s.str() + "\n";
+        std::string part;
+        if (!readScript(dir + "/" + file, part, error)) return false;
+        text += part + "\n";
     }
     ScriptError e;
     if (!parseScript(text, lines, e)) {
