@@ -95,6 +95,16 @@ public final class HostTest {
         return null;
     }
 
+    /** The main menu's frame from readPixels, checked to be a picture (not a blank frame) and opaque. */
+    static int[] menuPicture(Game g, int w, int h) {
+        int[] pixels = new int[w * h];
+        Check.that(g.readPixels(pixels), "readPixels of the main menu");
+        long distinct = Arrays.stream(pixels).distinct().count();
+        Check.that(distinct > 50, "a main menu, not a blank frame: " + distinct + " colours");
+        Check.that(Arrays.stream(pixels).allMatch(p -> (p >>> 24) == 0xFF), "opaque pixels");
+        return pixels;
+    }
+
     static {
         add("launch", (data, trace) -> {
             Game g = game();
@@ -185,11 +195,7 @@ public final class HostTest {
                     g.framesUntilCall(Game.HOST, "showAd(1)", 300);
                     g.frames(30);
                     Check.that(!g.readPixels(new int[w * h - 1]), "readPixels into a short array");
-                    int[] pixels = new int[w * h];
-                    Check.that(g.readPixels(pixels), "readPixels of the main menu");
-                    long distinct = Arrays.stream(pixels).distinct().count();
-                    Check.that(distinct > 50, "a main menu, not a blank frame: " + distinct + " colours");
-                    Check.that(Arrays.stream(pixels).allMatch(p -> (p >>> 24) == 0xFF), "opaque pixels");
+                    menuPicture(g, w, h);
                 } catch (Throwable t) {
                     failure[0] = t;
                 }
@@ -223,11 +229,7 @@ public final class HostTest {
             g.framesUntilCall(Game.HOST, "showAd(1)", 300);
             g.frames(30);
             Check.equal(List.of("Splash", "MainMenu"), trace.scenes(), "scenes");
-            int[] pixels = new int[W * H];
-            Check.that(g.readPixels(pixels), "readPixels of the main menu");
-            long distinct = Arrays.stream(pixels).distinct().count();
-            Check.that(distinct > 50, "a main menu, not a blank frame: " + distinct + " colours");
-            Check.that(Arrays.stream(pixels).allMatch(p -> (p >>> 24) == 0xFF), "opaque pixels");
+            int[] pixels = menuPicture(g, W, H);
             // The frame is in the host's GL surface, and readPixels gives it row by row from the top.
             for (int[] at : new int[][] {{5, 5}, {W / 2, H / 3}, {(int) PLAY_X, (int) PLAY_Y}, {W - 7, H - 3}})
                 Check.equal(GlContext.pixel(at[0], at[1]), pixels[at[1] * W + at[0]], "pixel " + at[0] + "," + at[1]);
