@@ -7,8 +7,8 @@
 #include "engine/core/NativeEntry.h"
 #include "engine/core/View.h"
 #include "engine/platform/HostOptions.h"
-#include "game/common/BuildSettings.h"
 #include "game/assets/RequiredAssets.h"
+#include "game/common/BuildSettings.h"
 #include "game/common/Keys.h"
 #include "game/promotion/Promotion.h"
 #include "game/screens/Splash.h"
@@ -77,8 +77,7 @@ extern "C" void stage_android_app_init(JNIEnv*) {
     holder = std::make_unique<cake::GameApplication>();
     // A host's --set NAME=VALUE reaches the build settings through the engine, which does not know them.
     stage::setBuildSettingHandler([](const std::string& name, const std::string& value, bool apply) {
-        cake::BuildSettings probe;
-        return apply ? cake::buildSettings().set(name, value) : probe.set(name, value);
+        return apply ? cake::buildSettings().set(name, value) : cake::BuildSettings{}.set(name, value);
     });
     if (stage::Engine::running()) stage::Engine::get().atShutdown([] { cake::applicationHolder().reset(); });
 }

@@ -6,8 +6,8 @@
 #include "engine/scene/Sprite.h"
 #include "engine/scene/WebView.h"
 #include "game/common/BuildSettings.h"
-#include "game/screens/ParentalGate.h"
 #include "game/common/Keys.h"
+#include "game/screens/ParentalGate.h"
 
 namespace cake {
 
