@@ -44,8 +44,6 @@ public:
     bool setIcon(const std::string& pngPath);
     void toggleFullScreen();
     bool fullScreen() const;
-    // In the background (minimised or without focus): the game's frames stand still.
-    bool inBackground() const { return background_; }
     void setObserver(WindowObserver* observer);
 
     void close();
