@@ -72,8 +72,6 @@ void Jni::setJavaVM(JavaVM* vm) {
     g_loadClass = nullptr;
 }
 
-JavaVM* Jni::javaVM() { return g_vm; }
-
 JNIEnv* Jni::getEnv() {
     JavaVM* vm = g_vm;
     if (!vm) return nullptr;

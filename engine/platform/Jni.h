@@ -18,7 +18,6 @@ struct StaticMethodInfo {
 class Jni {
 public:
     static void setJavaVM(JavaVM* vm);  // null unregisters (and forgets the class loader)
-    static JavaVM* javaVM();
 
     // The calling thread's environment, attaching the thread (until it ends) when needed; null without a VM.
     static JNIEnv* getEnv();
