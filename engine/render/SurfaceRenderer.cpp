@@ -12,8 +12,6 @@ SurfaceRenderer::SurfaceRenderer() = default;
 SurfaceRenderer::~SurfaceRenderer() = default;
 
 void SurfaceRenderer::surfaceChanged(int width, int height) {
-    width_ = width;
-    height_ = height;
     if (!glesContextCurrent()) {
         if (gpu_) STAGE_LOGW("RENDER", "no OpenGL ES 2 context on the new surface: drawing in software");
         gpu_.reset();
@@ -43,9 +41,9 @@ bool SurfaceRenderer::draw() {
 
 bool SurfaceRenderer::readARGB(uint32_t* out, size_t count) const {
     if (!gpu_) return readOffscreenARGB(out, count);
-    if (!out || count < size_t(width_) * size_t(height_)) return false;
+    if (!out || count < size_t(gpu_->outputWidth()) * size_t(gpu_->outputHeight())) return false;
     Image img = gpu_->readPixels();
-    if (!img.valid() || size_t(img.width) * size_t(img.height) > count) return false;
+    if (!img.valid()) return false;
     for (size_t i = 0; i < img.pixels.size(); ++i) {
         const Color& c = img.pixels[i];
         out[i] = uint32_t(c.a) << 24 | uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | uint32_t(c.b);

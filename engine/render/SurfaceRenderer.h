@@ -33,7 +33,6 @@ public:
 
 private:
     std::unique_ptr<GlesRenderer> gpu_;
-    int width_ = 0, height_ = 0;
 };
 
 }  // namespace stage
