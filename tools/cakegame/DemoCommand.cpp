@@ -13,7 +13,6 @@
 #include "tools/cakegame/DemoPage.h"
 #include "tools/cakegame/DemoRuns.h"
 #include "tools/cakegame/Host.h"
-#include "tools/cakegame/InstallLayout.h"
 #include "tools/cakegame/Script.h"
 #include "tools/cakegame/Shot.h"
 
@@ -119,7 +118,6 @@ int demoCommand(const Options& options) {
         const ScriptNotes notes = readNotes(text);
         Options o = options;
         o.data.clear();  // every activity from a fresh install
-        if (o.assets.empty()) o.assets = bundledAssetDir();
         o.trace = out + "/" + activity.trace;
         Host host(o);
         if (!host.launch(why)) {
