@@ -106,31 +106,20 @@ protected:
         tap(c.x, c.y);
     }
 
-    // Indexes of the trace lines from index `from` on that hold every piece.
-    std::vector<size_t> lines(const std::vector<std::string>& pieces, size_t from = 0) const {
-        std::vector<size_t> out;
-        for (size_t i = from; i < trace_.size(); ++i) {
-            bool all = true;
-            for (const auto& p : pieces) all = all && trace_[i].find(p) != std::string::npos;
-            if (all) out.push_back(i);
-        }
-        return out;
-    }
     // The frame of the first such line; -1 if none.
     long frameOf(const std::vector<std::string>& pieces, size_t from = 0) const {
-        auto l = lines(pieces, from);
+        auto l = find(pieces, from);
         return l.empty() ? -1 : json::parse(trace_[l[0]])["f"].get<long>();
     }
-    size_t count(const std::vector<std::string>& pieces, size_t from = 0) const { return lines(pieces, from).size(); }
     // Names of the animations started on the flavour timeline, in order.
     std::vector<std::string> flavourAnims(size_t from = 0) const {
         std::vector<std::string> out;
-        for (size_t i : lines({kAnim, fileIs(flavour_)}, from)) out.push_back(json::parse(trace_[i])["name"]);
+        for (size_t i : find({kAnim, fileIs(flavour_)}, from)) out.push_back(json::parse(trace_[i])["name"]);
         return out;
     }
     std::vector<std::string> effectFiles(size_t from = 0) const {
         std::vector<std::string> out;
-        for (size_t i : lines({kEffect}, from)) out.push_back(json::parse(trace_[i])["file"]);
+        for (size_t i : find({kEffect}, from)) out.push_back(json::parse(trace_[i])["file"]);
         return out;
     }
     bool sceneEntered(const std::string& name) const { return count({"\"ev\":\"scene\"", nameIs(name)}) > 0; }
@@ -561,7 +550,7 @@ TEST_F(CakeMakingTest, ALoopStartedDuringTheFadeStopsWithTheScene) {
     step(5);
     tapNode(cm()->nextButton());
     stepTo(d + after(0.5));
-    auto loops = lines({kEffect, fileIs("sounds/suger-pouring.mp3"), kLooped});
+    auto loops = find({kEffect, fileIs("sounds/suger-pouring.mp3"), kLooped});
     ASSERT_EQ(loops.size(), 1u);
     auto line = json::parse(trace_[loops[0]]);
     EXPECT_EQ(line["f"].get<long>(), d + after(0.5));  // the fade is still running
@@ -571,7 +560,7 @@ TEST_F(CakeMakingTest, ALoopStartedDuringTheFadeStopsWithTheScene) {
     ASSERT_TRUE(sceneEntered("GamePlaySceneShopping"));
     EXPECT_FALSE(audio().effectActive(id));
     // The trace shows the loop ending when the scene goes, by its id, once.
-    auto stops = lines({"\"ev\":\"effect_stop\"", "\"id\":" + std::to_string(id) + "}"});
+    auto stops = find({"\"ev\":\"effect_stop\"", "\"id\":" + std::to_string(id) + "}"});
     ASSERT_EQ(stops.size(), 1u);
     EXPECT_EQ(json::parse(trace_[stops[0]])["f"].get<long>(), d + 5 + after(0.5)) << "at the end of the fade";
 }

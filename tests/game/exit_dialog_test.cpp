@@ -41,7 +41,6 @@ protected:
         EXPECT_NE(n, nullptr);
         return n ? worldBox(n).center() : Vec2();
     }
-    size_t count(std::initializer_list<std::string> pieces) const { return find(pieces).size(); }
 };
 
 TEST_F(ExitDialogTest, BackTwiceOpensThenClosesAndUnlocksAfterOneAndAHalfSeconds) {

@@ -39,7 +39,6 @@ protected:
         reachMainMenu();
         frames(17);
     }
-    size_t count(std::initializer_list<std::string> pieces) const { return find(pieces).size(); }
     std::string storeUrl() const {
         return "https://play.google.com/store/apps/details?id=" + buildSettings().storePackageId;
     }

@@ -64,7 +64,6 @@ protected:
         Vec2 c = worldBox(n).center();
         tap(c.x, c.y);
     }
-    size_t count(std::initializer_list<std::string> pieces) const { return find(pieces).size(); }
 
     HostLayer* host_ = nullptr;
     Menu* menu_ = nullptr;

@@ -52,7 +52,6 @@ protected:
     void intro() { frames(after(1)); }
     Vec2 itemAt(int i) { return centre(shop->item(i)); }
     Vec2 trolley() { return centre(shop->trolleyNode()); }
-    size_t count(std::initializer_list<std::string> pieces) const { return find(pieces).size(); }
     size_t anims(const std::string& name) const { return count({"\"ev\":\"anim\"", "\"name\":\"" + name + "\""}); }
     size_t effects(const std::string& file) const { return count({"\"ev\":\"effect\"", "\"file\":\"" + file}); }
     size_t scenes(const std::string& name) const { return count({"\"ev\":\"scene\"", "\"" + name + "\""}); }

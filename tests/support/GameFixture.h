@@ -69,16 +69,18 @@ protected:
     }
     void key(int code) { stage::Engine::get().events().dispatchKeyReleased(static_cast<stage::KeyCode>(code)); }
 
-    // Indexes of trace lines that contain every given piece, in order of appearance.
-    std::vector<size_t> find(std::initializer_list<std::string> pieces) const {
+    // Indexes of trace lines, from index `from` on, that contain every given piece, in order of appearance.
+    std::vector<size_t> find(const std::vector<std::string>& pieces, size_t from = 0) const {
         std::vector<size_t> out;
-        for (size_t i = 0; i < trace_.size(); ++i) {
+        for (size_t i = from; i < trace_.size(); ++i) {
             bool all = true;
             for (const auto& p : pieces) all = all && trace_[i].find(p) != std::string::npos;
             if (all) out.push_back(i);
         }
         return out;
     }
+    // How many such lines there are.
+    size_t count(const std::vector<std::string>& pieces, size_t from = 0) const { return find(pieces, from).size(); }
     // The store writes, as "key=value" strings, in order.
     std::vector<std::string> storeWrites() const {
         std::vector<std::string> out;
