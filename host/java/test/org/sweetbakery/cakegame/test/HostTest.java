@@ -1,9 +1,6 @@
 package org.sweetbakery.cakegame.test;
 
-import java.io.ByteArrayOutputStream;
 import java.io.File;
-import java.io.IOException;
-import java.io.InputStream;
 import java.net.URL;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
@@ -272,12 +269,6 @@ public final class HostTest {
 
     // ---- the parent: a JVM per case, its output checked ----
 
-    static String readAll(InputStream in) throws IOException {
-        ByteArrayOutputStream out = new ByteArrayOutputStream();
-        in.transferTo(out);
-        return out.toString(StandardCharsets.UTF_8);
-    }
-
     static String runCase(String name) throws Exception {
         String java = Path.of(System.getProperty("java.home"), "bin", "java").toString();
         List<String> cmd = new ArrayList<>(List.of(java, "-Xcheck:jni",
@@ -285,14 +276,26 @@ public final class HostTest {
             "-Dcake.hostJar=" + System.getProperty("cake.hostJar"),
             "-Dcake.testHostsJar=" + System.getProperty("cake.testHostsJar"),
             "-cp", System.getProperty("java.class.path"), HostTest.class.getName(), "--child", name));
-        ProcessBuilder pb = new ProcessBuilder(cmd).redirectErrorStream(true);
-        Process p = pb.start();
-        String output = readAll(p.getInputStream());
-        if (!p.waitFor(120, TimeUnit.SECONDS)) {
-            p.destroyForcibly();
-            return "timed out\n" + output;
+        // The child writes to a file, not to a pipe read to its end: that read would wait as long as a hung
+        // child does, and the time limit would never be reached.
+        Path log = Files.createTempFile("cakehost-" + name + "-", ".log");
+        boolean ended;
+        int status;
+        String output;
+        try {
+            Process p = new ProcessBuilder(cmd).redirectErrorStream(true).redirectOutput(log.toFile()).start();
+            ended = p.waitFor(120, TimeUnit.SECONDS);
+            if (!ended) {
+                p.destroyForcibly();
+                p.waitFor();
+            }
+            status = p.exitValue();
+            output = new String(Files.readAllBytes(log), StandardCharsets.UTF_8);
+        } finally {
+            Files.deleteIfExists(log);
         }
-        if (p.exitValue() != 0) return "exit status " + p.exitValue() + "\n" + output;
+        if (!ended) return "timed out\n" + output;
+        if (status != 0) return "exit status " + status + "\n" + output;
         // The JVM's JNI checker must stay quiet: no pending exception, no leaked or misused reference.
         for (String line : output.split("\n")) {
             if (line.contains("WARNING in native method") || line.contains("FATAL ERROR in native method")
