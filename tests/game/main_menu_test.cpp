@@ -62,17 +62,9 @@ TEST_F(MainMenuTest, SetUpRequestsAdsBuildsTheEdgeAndHoldsTheTimelines) {
                                                {"\"method\":\"showAd\",\"arg\":1"},
                                                {"\"method\":\"loadAd\",\"arg\":2"},
                                                {"\"ev\":\"music\",\"file\":\"bg.mp3\",\"loop\":true"}}) {
-        size_t at = trace_.size();
-        for (size_t i = before; i < trace_.size(); ++i) {
-            bool all = true;
-            for (auto& p : pieces) all = all && trace_[i].find(p) != std::string::npos;
-            if (all) {
-                at = i;
-                break;
-            }
-        }
-        ASSERT_LT(at, trace_.size()) << pieces[0];
-        seq.push_back(at);
+        std::vector<size_t> at = find(pieces, before);
+        ASSERT_FALSE(at.empty()) << pieces[0];
+        seq.push_back(at.front());
     }
     EXPECT_TRUE(std::is_sorted(seq.begin(), seq.end()));
     EXPECT_EQ(events("http").size(), 3u);  // two at launch, one more here
