@@ -16,14 +16,12 @@
 #include "engine/backends/jni/JniPlatform.h"
 #include "engine/base/Log.h"
 #include "engine/base/Trace.h"
-#include "engine/core/Director.h"
 #include "engine/core/Engine.h"
 #include "engine/core/NativeEntry.h"
 #include "engine/core/Process.h"
 #include "engine/platform/HostInput.h"
 #include "engine/platform/HostOptions.h"
 #include "engine/platform/Jni.h"
-#include "engine/services/SettingsStore.h"
 #include "engine/services/StoreTrace.h"
 
 namespace {

@@ -8,7 +8,6 @@
 
 #include "engine/backends/sdl/MixerAudio.h"
 #include "engine/base/Log.h"
-#include "engine/render/Renderer.h"
 
 namespace stage {
 
