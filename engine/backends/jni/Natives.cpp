@@ -176,7 +176,6 @@ extern "C" {
 
 JNIEXPORT jint JNICALL Java_org_sweetbakery_cakegame_GameNative_configure(JNIEnv* env, jclass cls,
                                                                           jobjectArray options) {
-    stage::Jni::useClassLoaderOf(env, cls);
     std::vector<std::string> args;
     const jsize n = options ? env->GetArrayLength(options) : 0;
     for (jsize i = 0; i < n; ++i) {
@@ -189,6 +188,8 @@ JNIEXPORT jint JNICALL Java_org_sweetbakery_cakegame_GameNative_configure(JNIEnv
         STAGE_LOGE(kTag, "configure after the first surface: ignored");
         return 2;
     }
+    // Not once the game runs: the rendering thread may be looking a host class up through the loader now.
+    stage::Jni::useClassLoaderOf(env, cls);
     stage::HostOptions parsed;
     std::string error;
     if (!stage::parseHostOptions(args, parsed, error) || !stage::applyBuildSettings(parsed.settings, error)) {

@@ -204,7 +204,9 @@ public final class HostTest {
             int lines = trace.lines().size();
             Check.equal(-1, g.frame(), "frame() off the rendering thread");
             Check.equal(lines, trace.lines().size(), "no frame ran off the rendering thread");
-        }, new Expect("frame called off the rendering thread", 1));
+            Check.equal(2, g.configure(options(data, trace)), "configure once the game runs");
+        }, new Expect("frame called off the rendering thread", 1),
+           new Expect("configure after the first surface: ignored", 1));
         add("sound-off", (data, trace) -> {
             Files.createDirectories(storeFile(data).getParent());
             Files.writeString(storeFile(data), "<?xml version='1.0' encoding='utf-8' standalone='yes' ?>\n"
