@@ -37,7 +37,10 @@ TEST_F(RunnerInputTest, NumbersOutOfBoundsAreScriptErrorsNamingTheLine) {
         {"accel 0 1e39 0\n", ":1: '1e39' is out of range: a reading"},
         {"drag-node a b -1\n", ":1: the time must not be negative"},
     };
-    for (const auto& c : cases) expectRefused("run " + script(c.text), c.message);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        expectRefused("run " + script(c.text), c.message);
+    }
     // The bounds themselves are accepted.
     Result edge = run("run " + script("frames 0\nwait 0\ndrag -100000 0 100000 640 0\nkey 65535\nnet-wait 0\n"));
     EXPECT_EQ(edge.status, 0) << edge.out;

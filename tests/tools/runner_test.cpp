@@ -75,7 +75,10 @@ TEST_F(RunnerTest, BadScriptLinesEndTheRunWithStatusTwoAndNameTheLine) {
         {"wait -1\n", ":1: the time must not be negative"},
         {"wait 1\ntap-node NoSuchNode\n", ":2: no node 'NoSuchNode' in the running scene"},
     };
-    for (const auto& c : cases) expectRefused("run " + script(c.text), c.message);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        expectRefused("run " + script(c.text), c.message);
+    }
 }
 
 TEST_F(RunnerTest, OptionsAndHelp) {
