@@ -160,7 +160,7 @@ void BM_DrawOrder(benchmark::State& state) {
     float x = 0;
     for (auto _ : state) {
         run.layer->setPosition(x += 0.5f, 0);
-        auto order = drawOrder(*run.scene);
+        const auto& order = drawOrder(*run.scene);
         benchmark::DoNotOptimize(order.data());
     }
 }
@@ -173,7 +173,7 @@ void BM_DrawOrderChangingGraph(benchmark::State& state) {
     int z = 0;
     for (auto _ : state) {
         first->setLocalZOrder(++z % 7);
-        auto order = drawOrder(*run.scene);
+        const auto& order = drawOrder(*run.scene);
         benchmark::DoNotOptimize(order.data());
     }
 }

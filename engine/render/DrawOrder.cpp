@@ -33,6 +33,7 @@ struct ShapeCache {
     std::vector<Affine> world;
     std::vector<float> opacity;
     std::vector<uint8_t> shown;
+    std::vector<DrawItem> items;
 };
 
 ShapeCache& cache() {
@@ -89,11 +90,12 @@ Shape& shapeOf(Node& root) {
 
 }  // namespace
 
-std::vector<DrawItem> drawOrder(Node& root, const Affine& base, float baseOpacity) {
-    std::vector<DrawItem> out;
+const std::vector<DrawItem>& drawOrder(Node& root, const Affine& base, float baseOpacity) {
+    ShapeCache& c = cache();
+    std::vector<DrawItem>& out = c.items;
+    out.clear();
     if (!root.isVisible()) return out;
     const Shape& s = shapeOf(root);
-    ShapeCache& c = cache();
     const size_t n = s.nodes.size();
     c.world.resize(n);
     c.opacity.resize(n);
@@ -113,7 +115,6 @@ std::vector<DrawItem> drawOrder(Node& root, const Affine& base, float baseOpacit
         c.shown[i] = 1;
         ++i;
     }
-    out.reserve(n);
     for (uint32_t i : s.paint) {
         if (!c.shown[i]) continue;
         const int32_t p = s.parent[i];

@@ -18,8 +18,9 @@ struct DrawItem {
 };
 
 // Every visible node below and including root, in paint order. An invisible node hides its subtree.
-// `base` maps root's parent space to design space (identity for a scene).
-std::vector<DrawItem> drawOrder(Node& root, const Affine& base = Affine::identity(), float baseOpacity = 1);
+// `base` maps root's parent space to design space (identity for a scene). The list is reused from frame to
+// frame: it is valid until the next call on this thread.
+const std::vector<DrawItem>& drawOrder(Node& root, const Affine& base = Affine::identity(), float baseOpacity = 1);
 
 // Every node below and including root, shown or hidden, in paint order: what touches are ranked by.
 // The order of a tree is worked out once and kept until a tree changes (Node::graphVersion); the result
