@@ -5,6 +5,7 @@
 
 #include <concepts>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <initializer_list>
 #include <string>
@@ -65,5 +66,28 @@ void setSink(Sink sink);  // empty sink turns the trace off
 bool enabled();
 void setClock(long frame, double seconds);  // the director stamps every frame
 void emit(const char* ev, const Fields& fields = Fields::object());
+
+// Where a host sends the trace: a file, or standard output for "-", a line each, and every line also to an
+// observer if there is one. Open installs the sink; close turns the trace off, then closes the file (the
+// destructor does so when it was opened).
+class File {
+public:
+    File() = default;
+    ~File() {
+        if (opened_) close();
+    }
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+
+    // False when the file cannot be made. An empty name with no observer leaves the trace off. With
+    // `flushEachLine` a reader following the file (or a host ending the process) always has whole lines.
+    bool open(const std::string& name, bool append, bool flushEachLine, Sink observer = {});
+    void close();
+
+private:
+    std::FILE* out_ = nullptr;
+    bool owned_ = false;  // not standard output
+    bool opened_ = false;
+};
 
 }  // namespace stage::trace

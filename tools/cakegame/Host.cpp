@@ -30,9 +30,7 @@ Host::~Host() {
         std::error_code ec;
         std::filesystem::remove_all(options_.data, ec);
     }
-    trace::setSink({});
-    if (trace_ && closeTrace_) std::fclose(trace_);
-    else if (trace_) std::fflush(trace_);
+    trace_.close();
 }
 
 bool Host::launch(std::string& error) {
@@ -48,28 +46,10 @@ bool Host::launch(std::string& error) {
     }
     for (auto& [name, value] : options_.settings) cake::buildSettings().set(name, value);
 
-    if (options_.trace == "-") {
-        trace_ = stdout;
-    } else if (!options_.trace.empty()) {
-        trace_ = std::fopen(options_.trace.c_str(), options_.traceAppend ? "a" : "w");
-        if (!trace_) {
-            error = "cannot write the trace file " + options_.trace;
-            return false;
-        }
-        closeTrace_ = true;
-    }
-    if (trace_ || observer_) {
-        std::FILE* out = trace_;
-        // In a window someone may follow the trace as it grows (tail -f, a test): each line goes out whole.
-        bool live = window_;
-        trace::setSink([out, live, observer = observer_](const std::string& line) {
-            if (out) {
-                std::fwrite(line.data(), 1, line.size(), out);
-                std::fputc('\n', out);
-                if (live) std::fflush(out);
-            }
-            if (observer) observer(line);
-        });
+    // In a window someone may follow the trace as it grows (tail -f, a test): each line goes out whole.
+    if (!trace_.open(options_.trace, options_.traceAppend, window_, observer_)) {
+        error = "cannot write the trace file " + options_.trace;
+        return false;
     }
     trace::setClock(0, 0);
 

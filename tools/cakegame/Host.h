@@ -2,11 +2,11 @@
 // delivers input and lifecycle calls, as the Java activity does on a device.
 #pragma once
 
-#include <cstdio>
 #include <functional>
 #include <string>
 
 #include "engine/base/Geometry.h"
+#include "engine/base/Trace.h"
 #include "engine/events/EventDispatcher.h"
 #include "tools/cakegame/Options.h"
 
@@ -56,8 +56,7 @@ private:
     Options options_;
     bool window_;
     bool ownsData_ = false;
-    std::FILE* trace_ = nullptr;
-    bool closeTrace_ = false;
+    stage::trace::File trace_;
     bool ended_ = false;
     std::function<void(const std::string&)> observer_;
 };

@@ -6,7 +6,6 @@
 // game ends itself the library reports the status instead of ending the process.
 #include <jni.h>
 
-#include <cstdio>
 #include <exception>
 #include <mutex>
 #include <string>
@@ -40,23 +39,14 @@ struct HostState {
     bool started = false;
     jint exitStatus = kRunning;
     std::thread::id renderThread;
-    std::FILE* trace = nullptr;
-    bool closeTrace = false;
+    stage::trace::File trace;
 };
 HostState g;
-
-void closeTrace() {
-    stage::trace::setSink({});
-    if (g.trace && g.closeTrace) std::fclose(g.trace);
-    else if (g.trace) std::fflush(g.trace);
-    g.trace = nullptr;
-    g.closeTrace = false;
-}
 
 // The game is over: nothing after the exit line reaches the trace, the engine goes, the status stays.
 void finish(jint code) {
     g.exitStatus = code;
-    closeTrace();
+    g.trace.close();
     if (Engine::running()) Engine::shutdown();
 }
 
@@ -92,24 +82,6 @@ bool onRenderThread(const char* what) {
         STAGE_LOGE(kTag, "%s called off the rendering thread: ignored", what);
         return false;
     }
-    return true;
-}
-
-bool openTrace(const std::string& file) {
-    if (file.empty()) return true;
-    if (file == "-") {
-        g.trace = stdout;
-    } else {
-        g.trace = std::fopen(file.c_str(), "w");
-        if (!g.trace) return false;
-        g.closeTrace = true;
-    }
-    std::FILE* out = g.trace;
-    stage::trace::setSink([out](const std::string& line) {
-        std::fwrite(line.data(), 1, line.size(), out);
-        std::fputc('\n', out);
-        std::fflush(out);  // the host may end the process right after frame() returns the status
-    });
     return true;
 }
 
@@ -197,8 +169,9 @@ JNIEXPORT jint JNICALL Java_org_sweetbakery_cakegame_GameNative_configure(JNIEnv
         return 2;
     }
     // The trace file is opened now, so that a path that cannot be written is a bad option like any other.
-    closeTrace();
-    if (!openTrace(parsed.trace)) {
+    // Each line flushed: the host may end the process right after frame() returns the status.
+    g.trace.close();
+    if (!g.trace.open(parsed.trace, false, true)) {
         STAGE_LOGE(kTag, "configure: cannot write the trace file %s", parsed.trace.c_str());
         return 2;
     }
