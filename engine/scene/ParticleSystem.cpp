@@ -9,6 +9,11 @@ namespace stage {
 
 ParticleSystem::ParticleSystem() { setAnchorPoint({0.5f, 0.5f}); }
 
+std::string particleTextureName(const FileUtils& files, const std::string& defPath, const std::string& texture) {
+    std::string beside = defPath.substr(0, defPath.find_last_of('/') + 1) + texture;
+    return files.isFileExist(beside) ? beside : texture;
+}
+
 std::shared_ptr<ParticleSystem> ParticleSystem::create(const std::string& file) {
     auto ps = std::make_shared<ParticleSystem>();
     ps->file_ = file;
@@ -26,12 +31,8 @@ std::shared_ptr<ParticleSystem> ParticleSystem::create(const std::string& file) 
         STAGE_LOGW("PARTICLE", "bad particle file %s: %s", file.c_str(), error.c_str());
         return ps;
     }
-    if (!def->textureFileName.empty()) {
-        // The texture sits beside the definition, as editors save it; otherwise it is an asset name.
-        std::string dir = path.substr(0, path.find_last_of('/') + 1);
-        std::string beside = dir + def->textureFileName;
-        ps->texture_ = Engine::get().textures().addImage(files.isFileExist(beside) ? beside : def->textureFileName);
-    }
+    if (!def->textureFileName.empty())
+        ps->texture_ = Engine::get().textures().addImage(particleTextureName(files, path, def->textureFileName));
     ps->additive_ = def->blendFuncDestination == 1;
     // A fixed seed per file keeps runs reproducible.
     uint32_t seed = 2166136261u;

@@ -11,7 +11,12 @@
 
 namespace stage {
 
+class FileUtils;
 class Texture;
+
+// The image that a definition found at `defPath` names as `texture`: the file beside the definition when
+// there is one (as editors save it), else `texture` as an asset name.
+std::string particleTextureName(const FileUtils& files, const std::string& defPath, const std::string& texture);
 
 class ParticleSystem : public Node {
 public:

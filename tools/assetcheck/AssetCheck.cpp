@@ -8,6 +8,7 @@
 #include "engine/core/FileUtils.h"
 #include "engine/render/Image.h"
 #include "engine/scene/ParticleDef.h"
+#include "engine/scene/ParticleSystem.h"
 #include "engine/timeline/SceneDoc.h"
 #include "game/assets/RequiredAssets.h"
 
@@ -215,10 +216,7 @@ private:
         }
         const std::string& texture = def->textureFileName;
         if (texture.empty()) return;
-        // the texture is looked for beside its definition first, then as an asset name
-        const std::string beside = path.substr(0, path.find_last_of('/') + 1) + texture;
-        checkImage(texture, files_.isFileExist(beside) ? files_.fullPathFor(beside) : files_.fullPathFor(texture),
-                   name);
+        checkImage(texture, files_.fullPathFor(stage::particleTextureName(files_, path, texture)), name);
     }
 
     stage::FileUtils files_;
