@@ -51,8 +51,13 @@ struct DecodedImage {
 // Checks the header as readPngSize does first. Safe to call from any thread.
 bool decodePng(std::string_view bytes, DecodedImage& out, std::string& error);
 
-// Written to a temporary file beside `path` and renamed over it, so a reader never sees half a picture and a
-// failed write leaves the old file. False (and one log line naming the file) on failure.
+// The PNG file of an image (8-bit RGBA, rows from the top). Empty when the image is invalid. A large image
+// is compressed on up to `threads` threads (0: as many as the machine has, at most 8); the file is the same
+// kind of file either way.
+std::vector<unsigned char> encodePNG(const Image& image, unsigned threads = 0);
+
+// Encoded, written to a temporary file beside `path` and renamed over it, so a reader never sees half a
+// picture and a failed write leaves the old file. False (and one log line naming the file) on failure.
 bool writePNG(const Image& image, const std::string& path);
 
 }  // namespace stage

@@ -32,9 +32,4 @@ size_t pendingCaptures();
 enum class CaptureWriting { Automatic, InFrame, OnWorker };
 void setCaptureWriting(CaptureWriting mode);
 
-// The PNG file of an image (8-bit RGBA, rows from the top). Empty when the image is invalid. A large image
-// is compressed on up to `threads` threads (0: as many as the machine has, at most 8); the file is the same
-// kind of file either way.
-std::vector<unsigned char> encodePNG(const Image& image, unsigned threads = 0);
-
 }  // namespace stage
