@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "engine/scene/ParticleSystem.h"
 #include "engine/scene/Scene.h"
 #include "game/activities/ActivityBoard.h"
 #include "game/activities/CakeDecoration.h"
@@ -28,3 +29,9 @@ inline constexpr GameScene kGameScenes[] = {
     {"CupcakeAndJuice", &cake::GamePlaySceneCupCakeMaking::createScene},
     {"Decoration", &cake::GamePlaySceneCakeDecoration::createScene},
 };
+
+// Every emitter below and including `n` starts over, so that the frame is full of particles in flight.
+inline void burstEmitters(stage::Node& n) {
+    if (auto* ps = dynamic_cast<stage::ParticleSystem*>(&n)) ps->resetSystem();
+    for (const auto& c : n.children()) burstEmitters(*c);
+}

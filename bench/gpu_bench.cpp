@@ -40,11 +40,6 @@ testing_support::EglPbuffer& context() {
     return gl;
 }
 
-void burst(stage::Node& n) {
-    if (auto* ps = dynamic_cast<stage::ParticleSystem*>(&n)) ps->resetSystem();
-    for (const auto& c : n.children()) burst(*c);
-}
-
 void play(int frames) {
     for (int i = 0; i < frames; ++i) stage::Engine::get().director().mainLoop();
 }
@@ -54,7 +49,7 @@ void runScene(const GameScene& scene) {
     stage::Director& d = stage::Engine::get().director();
     d.runWithScene(scene.make());
     play(30);
-    burst(*d.runningScene());
+    burstEmitters(*d.runningScene());
     play(10);
     stage::Engine::get().textures().finishDecoding();
 }
@@ -130,7 +125,7 @@ void BM_GpuUploadsOverAPlaythrough(benchmark::State& state) {
                 if (!d.runningScene()) d.runWithScene(s.make());
                 else d.replaceScene(s.make());
                 for (int f = 0; f < 105; ++f) {
-                    if (f == 45) burst(*(d.incomingScene() ? d.incomingScene() : d.runningScene()));
+                    if (f == 45) burstEmitters(*(d.incomingScene() ? d.incomingScene() : d.runningScene()));
                     d.mainLoop();
                     r.renderFrame();
                     size_t cached = stage::Engine::get().textures().size();

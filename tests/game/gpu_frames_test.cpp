@@ -159,11 +159,6 @@ protected:
             frames(1);
         ASSERT_TRUE(director().inTransition());
     }
-    // Every emitter of the running scene starts over, so the frame is full of particles in flight.
-    void burst(Node& n) {
-        if (auto* ps = dynamic_cast<ParticleSystem*>(&n)) ps->resetSystem();
-        for (auto& c : n.children()) burst(*c);
-    }
 
     std::unique_ptr<testing_support::EglPbuffer> gl_;
     std::unique_ptr<GlesRenderer> gpu_;
@@ -205,7 +200,7 @@ TEST_F(GpuFramesTest, EveryActivityMidWayWithParticles) {
         else director().replaceScene(c.make());
         settle();
         seconds(2);
-        burst(*director().runningScene());
+        burstEmitters(*director().runningScene());
         seconds(0.4);
         expectSameFrame(c.name);
     }
@@ -216,7 +211,7 @@ TEST_F(GpuFramesTest, EveryActivityMidWayWithParticles) {
     director().runningScene()->addChild(popup, 100);
     popup->showLevel();
     seconds(1);
-    burst(*popup);
+    burstEmitters(*popup);
     seconds(0.3);
     expectSameFrame("level-up-popup");
 }
