@@ -14,6 +14,8 @@ import java.util.ArrayList;
 import java.util.Arrays;
 import java.util.List;
 import java.util.concurrent.ConcurrentLinkedQueue;
+import java.util.regex.Matcher;
+import java.util.regex.Pattern;
 import javax.swing.JFrame;
 import javax.swing.JPanel;
 import javax.swing.SwingUtilities;
@@ -123,9 +125,16 @@ public final class DesktopHost {
         List<String> options = new ArrayList<>(Arrays.asList(args));
         int s = options.indexOf("--screen");
         if (s >= 0 && s + 1 < options.size()) {
-            String[] wh = options.get(s + 1).split("x");
-            w = Integer.parseInt(wh[0]);
-            h = Integer.parseInt(wh[1]);
+            String size = options.get(s + 1);
+            Matcher m = Pattern.compile("(\\d{1,4})x(\\d{1,4})").matcher(size);
+            if (m.matches()) {
+                w = Integer.parseInt(m.group(1));
+                h = Integer.parseInt(m.group(2));
+            }
+            if (!m.matches() || w < 16 || h < 16 || w > 8192 || h > 8192) {
+                System.err.println("cakegame desktop host: bad --screen '" + size + "' (expected WxH, e.g. 1280x720)");
+                System.exit(2);
+            }
             options.subList(s, s + 2).clear();
         }
         int rc = GameNative.configure(options.toArray(new String[0]));
