@@ -70,7 +70,7 @@ public:
         const stage::Affine screen{float(kW) / 960, 0, 0, -float(kH) / 640, 0, float(kH)};
         for (const stage::DrawItem& item : stage::drawOrder(scene)) {
             auto* s = dynamic_cast<stage::Sprite*>(item.node);
-            if (!s || !s->texture() || !s->texture()->surface() || item.opacity <= 0) continue;
+            if (!s || !s->texture() || !s->texture()->pixels() || item.opacity <= 0) continue;
             stage::Size cs = s->contentSize();
             if (cs.width <= 0 || cs.height <= 0) continue;
             stage::Affine m = screen * item.world;
@@ -120,7 +120,11 @@ private:
     SDL_Texture* texture(const stage::Texture& image, SDL_Renderer* r) {
         auto it = textures_.find(&image);
         if (it != textures_.end()) return it->second;
-        SDL_Texture* t = SDL_CreateTextureFromSurface(r, image.surface());
+        const stage::DecodedImage& px = *image.pixels();
+        SDL_Surface* over = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(px.rgba.get()), px.width,
+                                                               px.height, 32, px.width * 4, SDL_PIXELFORMAT_RGBA32);
+        SDL_Texture* t = SDL_CreateTextureFromSurface(r, over);
+        SDL_FreeSurface(over);
         SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
         SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
         return textures_[&image] = t;

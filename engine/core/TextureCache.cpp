@@ -1,7 +1,5 @@
 #include "engine/core/TextureCache.h"
 
-#include <SDL.h>
-
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
@@ -95,13 +93,6 @@ private:
     std::vector<std::thread> threads_;
 };
 
-Texture::Texture(std::string path, SDL_Surface* rgba) : path_(std::move(path)), surface_(rgba) {
-    if (surface_) {
-        width_ = surface_->w;
-        height_ = surface_->h;
-    }
-}
-
 Texture::Texture(std::string path, DecodedImage pixels) : path_(std::move(path)) {
     width_ = pixels.width;
     height_ = pixels.height;
@@ -116,22 +107,16 @@ Texture::~Texture() {
         std::lock_guard lock(job_->mutex);
         job_->abandoned = true;
     }
-    if (surface_) SDL_FreeSurface(surface_);
 }
 
 void Texture::adopt(DecodedImage pixels) const {
     if (!pixels.rgba) return;
-    // A surface over the decoded buffer, not a copy of it.
-    surface_ = SDL_CreateRGBSurfaceWithFormatFrom(pixels.rgba.get(), pixels.width, pixels.height, 32,
-                                                  pixels.width * 4, SDL_PIXELFORMAT_RGBA32);
-    if (surface_) {
-        pixels_ = std::move(pixels.rgba);
-        opaque_ = pixels.opaque;
-    } else STAGE_LOGW("TEXTURE", "cannot hold the pixels of %s: %s", path_.c_str(), SDL_GetError());
+    opaque_ = pixels.opaque;
+    pixels_ = std::move(pixels);
 }
 
-SDL_Surface* Texture::surface() const {
-    if (!job_) return surface_;
+const DecodedImage* Texture::pixels() const {
+    if (!job_) return pixels_.rgba ? &pixels_ : nullptr;
     std::shared_ptr<DecodeJob> job = std::move(job_);
     job_.reset();
     if (job->claim()) job->run();
@@ -149,7 +134,7 @@ SDL_Surface* Texture::surface() const {
     }
     if (!pixels.rgba) STAGE_LOGW("TEXTURE", "cannot decode %s: %s", path_.c_str(), error.c_str());
     adopt(std::move(pixels));
-    return surface_;
+    return pixels_.rgba ? &pixels_ : nullptr;
 }
 
 std::shared_ptr<Texture> decodeImage(const std::string& bytes, const std::string& label, std::string* error) {
@@ -159,12 +144,7 @@ std::shared_ptr<Texture> decodeImage(const std::string& bytes, const std::string
         if (error) *error = why;
         return nullptr;
     }
-    auto tex = std::make_shared<Texture>(label, std::move(pixels));
-    if (!tex->surface()) {
-        if (error) *error = SDL_GetError();
-        return nullptr;
-    }
-    return tex;
+    return std::make_shared<Texture>(label, std::move(pixels));
 }
 
 TextureCache::TextureCache(const FileUtils& files) : files_(files), pool_(std::make_unique<DecodePool>()) {}
@@ -214,7 +194,7 @@ void TextureCache::removeAllTextures() {
 }
 
 void TextureCache::finishDecoding() {
-    for (auto& [path, tex] : cache_) tex->surface();
+    for (auto& [path, tex] : cache_) tex->pixels();
 }
 
 }  // namespace stage

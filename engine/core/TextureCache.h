@@ -4,7 +4,7 @@
 // Only PNG is read, and only up to kMaxImageSide on each side (see Image.h). The cache reads a file and its
 // header on the calling thread, so a texture's size is known at once, and decodes the pixels on worker
 // threads: the images of a scene decode side by side while the scene is still being built. The pixels are
-// handed over on the main thread, the first time `surface()` is asked for (the first draw), which waits
+// handed over on the main thread, the first time `pixels()` are asked for (the first draw), which waits
 // for the decode if it has not finished, or does it there if no worker has started it.
 #pragma once
 
@@ -16,8 +16,6 @@
 #include "engine/base/Geometry.h"
 #include "engine/render/Image.h"
 
-struct SDL_Surface;
-
 namespace stage {
 
 class FileUtils;
@@ -26,7 +24,6 @@ struct DecodeJob;
 
 class Texture {
 public:
-    Texture(std::string path, SDL_Surface* rgba);  // takes ownership of the surface
     Texture(std::string path, DecodedImage pixels);
     Texture(std::string path, ImageSize size, std::shared_ptr<DecodeJob> job);  // pixels still being decoded
     ~Texture();
@@ -37,11 +34,11 @@ public:
     int width() const { return width_; }
     int height() const { return height_; }
     Size size() const { return {static_cast<float>(width_), static_cast<float>(height_)}; }
-    // RGBA32 pixels; null when the image data turned out damaged. Main thread only: may wait for the decode.
-    SDL_Surface* surface() const;
+    // RGBA pixels, rows from the top, tightly packed; null when the image data turned out damaged. Main thread
+    // only: may wait for the decode.
+    const DecodedImage* pixels() const;
     bool decoded() const { return !job_; }  // pixels handed over (or found damaged)
-    // Every pixel fully opaque, as far as known: false until the pixels are handed over, and for surfaces
-    // made elsewhere (nobody looked).
+    // Every pixel fully opaque, as far as known: false until the pixels are handed over.
     bool opaque() const { return opaque_; }
 
 private:
@@ -50,8 +47,7 @@ private:
     std::string path_;
     int width_ = 0, height_ = 0;
     mutable std::shared_ptr<DecodeJob> job_;
-    mutable std::unique_ptr<uint8_t[]> pixels_;  // what surface_ points into, when decoded here
-    mutable SDL_Surface* surface_ = nullptr;
+    mutable DecodedImage pixels_;  // no buffer: damaged (or not handed over yet)
     mutable bool opaque_ = false;
 };
 

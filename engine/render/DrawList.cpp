@@ -4,7 +4,6 @@
 #include <cmath>
 #include <numbers>
 
-#include "engine/base/Log.h"
 #include "engine/core/Director.h"
 #include "engine/core/Engine.h"
 #include "engine/core/TextureCache.h"
@@ -23,7 +22,7 @@ constexpr Size kDefaultDesign{960, 640};
 
 uint8_t toByte(float v) { return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
 
-SDL_Color tint(Color c, float opacity) { return {c.r, c.g, c.b, toByte(opacity * (c.a / 255.0f))}; }
+Color tint(Color c, float opacity) { return {c.r, c.g, c.b, toByte(opacity * (c.a / 255.0f))}; }
 
 const std::shared_ptr<Texture> kPlain;  // runs of plain colour carry no image
 
@@ -65,14 +64,14 @@ void DrawList::drawTree(Node& root, const Affine& screen) {
 }
 
 void DrawList::quad(const std::shared_ptr<Texture>& texture, Blend blend, const Affine& m, Rect r, float u0, float v0,
-                    float u1, float v1, SDL_Color c) {
+                    float u1, float v1, Color c) {
     int index = quadCount();
     if (runs_.empty() || runs_.back().texture != texture || runs_.back().blend != blend)
         runs_.push_back(DrawRun{texture, blend, index, 0});
     ++runs_.back().quadCount;
     auto vert = [&](float x, float y, float u, float v) {
         Vec2 p = m.apply({x, y});
-        vertices_.push_back(SDL_Vertex{{p.x, p.y}, c, {u, v}});
+        vertices_.push_back(DrawVertex{{p.x, p.y}, c, {u, v}});
     };
     // Node space has y up: the rect's bottom edge takes the texture's bottom row (v1).
     vert(r.minX(), r.maxY(), u0, v0);
@@ -119,7 +118,7 @@ void DrawList::drawParticles(const ParticleSystem& ps, const DrawItem& item, con
     for (const Particle& p : sim->particles()) {
         if (p.size <= 0) continue;
         float half = p.size / 2;
-        SDL_Color c{toByte(p.color.r), toByte(p.color.g), toByte(p.color.b), toByte(p.color.a * item.opacity)};
+        Color c{toByte(p.color.r), toByte(p.color.g), toByte(p.color.b), toByte(p.color.a * item.opacity)};
         if (c.a == 0) continue;
         Affine local;  // the particle's own square: centred on it, turned clockwise by its rotation
         if (p.rotation != 0) {
@@ -146,24 +145,21 @@ void DrawList::drawWebView(const WebView& wv, const DrawItem& item, const Affine
 const std::shared_ptr<Texture>& DrawList::disc() {
     if (disc_) return disc_;
     constexpr int n = 32;
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, n, n, 32, SDL_PIXELFORMAT_RGBA32);
-    if (!s) {
-        STAGE_LOGW("RENDER", "cannot make the particle disc: %s", SDL_GetError());
-        return disc_;
-    }
+    DecodedImage px;
+    px.width = px.height = n;
+    px.rgba = std::make_unique<uint8_t[]>(size_t(n) * n * 4);
     // White, opaque in the middle, fading to nothing at the rim.
-    auto* px = static_cast<uint8_t*>(s->pixels);
     for (int y = 0; y < n; ++y) {
         for (int x = 0; x < n; ++x) {
             float dx = (x + 0.5f) / n * 2 - 1, dy = (y + 0.5f) / n * 2 - 1;
             float d = std::sqrt(dx * dx + dy * dy);
             float t = std::clamp((d - 0.4f) / 0.6f, 0.0f, 1.0f);
-            uint8_t* p = px + static_cast<ptrdiff_t>(y) * s->pitch + static_cast<ptrdiff_t>(x) * 4;
+            uint8_t* p = px.rgba.get() + (size_t(y) * n + size_t(x)) * 4;
             p[0] = p[1] = p[2] = 255;
             p[3] = toByte(1 - t * t * (3 - 2 * t));
         }
     }
-    disc_ = std::make_shared<Texture>("(particle disc)", s);
+    disc_ = std::make_shared<Texture>("(particle disc)", std::move(px));
     return disc_;
 }
 

@@ -6,8 +6,6 @@
 #include <memory>
 #include <vector>
 
-#include <SDL.h>
-
 #include "engine/base/Color.h"
 #include "engine/base/Geometry.h"
 
@@ -20,6 +18,13 @@ class Sprite;
 class Texture;
 class WebView;
 struct DrawItem;
+
+// One corner of a quad: where it lands on the target (pixels), its tint, and where it reads its image (0..1).
+struct DrawVertex {
+    Vec2 position;
+    Color color;
+    Vec2 uv;
+};
 
 enum class Blend : uint8_t {
     Alpha,  // source over: rgb = src * a + dst * (1 - a)
@@ -53,7 +58,7 @@ public:
 
     // Four vertices a quad, in screen pixels (origin top left): top left, top right, bottom right, bottom left
     // of the texture; texture coordinates 0..1 of the run's image, v down.
-    const std::vector<SDL_Vertex>& vertices() const { return vertices_; }
+    const std::vector<DrawVertex>& vertices() const { return vertices_; }
     const std::vector<DrawRun>& runs() const { return runs_; }
     int quadCount() const { return static_cast<int>(vertices_.size() / 4); }
 
@@ -71,10 +76,10 @@ private:
     // Appends a node-space rectangle mapped through `m`, textured with (u0, v0)-(u1, v1), to the run of
     // `texture` and `blend` (a new run when the last one differs).
     void quad(const std::shared_ptr<Texture>& texture, Blend blend, const Affine& m, Rect r, float u0, float v0,
-              float u1, float v1, SDL_Color c);
+              float u1, float v1, Color c);
 
     // Reused between frames so that building allocates nothing in the steady state.
-    std::vector<SDL_Vertex> vertices_;
+    std::vector<DrawVertex> vertices_;
     std::vector<DrawRun> runs_;
     std::shared_ptr<Texture> disc_;
 };

@@ -1,6 +1,5 @@
 #include "engine/render/Image.h"
 
-#include <SDL.h>
 #include <libdeflate.h>
 #include <png.h>
 #include <zlib.h>
@@ -362,7 +361,7 @@ std::vector<unsigned char> compress(const std::vector<unsigned char>& raw, unsig
 
 }  // namespace
 
-static_assert(sizeof(Color) == 4, "Color must match SDL_PIXELFORMAT_RGBA32");
+static_assert(sizeof(Color) == 4, "an image row is its RGBA bytes");
 
 std::vector<unsigned char> encodePNG(const Image& image, unsigned threads) {
     if (!image.valid()) return {};

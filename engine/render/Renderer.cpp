@@ -1,6 +1,7 @@
 #include "engine/render/Renderer.h"
 
 #include <algorithm>
+#include <cstddef>
 
 #include "engine/base/Log.h"
 #include "engine/core/TextureCache.h"
@@ -25,17 +26,20 @@ int Renderer::outputHeight() const {
 
 namespace {
 
+static_assert(sizeof(Color) == sizeof(SDL_Color) && offsetof(Color, a) == offsetof(SDL_Color, a),
+              "the draw list's colours go to SDL as they are");
+
 // An opaque image at full alpha covers what is under it whatever the blend: copying it is the same picture,
 // and SDL's software copy is much cheaper than its blend (a full-screen background is most of a light
 // scene's frame).
-bool copiesOver(const DrawRun& run, const SDL_Vertex* first, int quads) {
+bool copiesOver(const DrawRun& run, const DrawVertex* first, int quads) {
     return run.blend == Blend::Alpha && run.texture && run.texture->opaque() &&
-           std::all_of(first, first + size_t(quads) * 4, [](const SDL_Vertex& v) { return v.color.a == 255; });
+           std::all_of(first, first + size_t(quads) * 4, [](const DrawVertex& v) { return v.color.a == 255; });
 }
 
 // Whether a quad is an upright rectangle (edges along the axes, in either of its two windings) that holds the
 // whole w x h target.
-bool coversTarget(const SDL_Vertex* q, int w, int h) {
+bool coversTarget(const DrawVertex* q, int w, int h) {
     auto x = [q](int i) { return q[i].position.x; };
     auto y = [q](int i) { return q[i].position.y; };
     bool upright = (y(0) == y(1) && y(2) == y(3) && x(0) == x(3) && x(1) == x(2)) ||
@@ -63,7 +67,7 @@ bool Renderer::renderFrame() {
         SDL_Texture* tex = run.texture ? textures_.get(run.texture) : nullptr;
         if (run.texture && !tex) continue;  // an image SDL could not take draws nothing
         const int quads = run.quadCount;
-        const SDL_Vertex* first = &vertices[size_t(run.firstQuad) * 4];
+        const DrawVertex* first = &vertices[size_t(run.firstQuad) * 4];
         bool copy = copiesOver(run, first, quads);
         // The black under the first picture only shows where that picture does not reach.
         if (!cleared && !(copy && coversTarget(first, width, height))) clear();
@@ -77,7 +81,10 @@ bool Renderer::renderFrame() {
                                                        : SDL_BLENDMODE_BLEND;
         if (tex) SDL_SetTextureBlendMode(tex, mode);
         else SDL_SetRenderDrawBlendMode(target_, mode);
-        SDL_RenderGeometry(target_, tex, first, quads * 4, indices_.data(), quads * 6);
+        // The draw list's vertices as they stand: positions, colours (SDL's byte order) and image coordinates.
+        constexpr int stride = sizeof(DrawVertex);
+        SDL_RenderGeometryRaw(target_, tex, &first->position.x, stride, reinterpret_cast<const SDL_Color*>(&first->color),
+                              stride, &first->uv.x, stride, quads * 4, indices_.data(), quads * 6, sizeof(int));
         ++stats_.drawCalls;
     }
     if (!cleared) clear();

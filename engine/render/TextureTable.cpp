@@ -10,7 +10,8 @@ namespace stage {
 TextureTable::~TextureTable() { clear(); }
 
 SDL_Texture* TextureTable::get(const std::shared_ptr<Texture>& image) {
-    if (!image || !image->surface()) return nullptr;
+    const DecodedImage* px = image ? image->pixels() : nullptr;
+    if (!px) return nullptr;
     auto it = entries_.find(image.get());
     if (it != entries_.end()) {
         if (it->second.image.lock() == image) return it->second.texture;
@@ -18,7 +19,13 @@ SDL_Texture* TextureTable::get(const std::shared_ptr<Texture>& image) {
         if (it->second.texture) SDL_DestroyTexture(it->second.texture);
         entries_.erase(it);
     }
-    SDL_Texture* tex = SDL_CreateTextureFromSurface(renderer_, image->surface());
+    // A surface over the image's own buffer, not a copy: SDL copies it into the texture.
+    SDL_Texture* tex = nullptr;
+    if (SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(px->rgba.get()), px->width,
+                                                            px->height, 32, px->width * 4, SDL_PIXELFORMAT_RGBA32)) {
+        tex = SDL_CreateTextureFromSurface(renderer_, s);
+        SDL_FreeSurface(s);
+    }
     ++made_;
     if (!tex) STAGE_LOGW("RENDER", "cannot make a texture of %s: %s", image->path().c_str(), SDL_GetError());
     else {

@@ -2,7 +2,6 @@
 // the fast reading gives exactly libpng's pixels; decoding on the workers never loses or leaks a texture.
 #include <gtest/gtest.h>
 
-#include <SDL.h>
 #include <libdeflate.h>
 #include <png.h>
 
@@ -224,11 +223,11 @@ TEST_F(ImageFilesTest, DamagedDataGivesATextureThatDrawsNothing) {
     auto tex = cache().addImage("cut.png");
     ASSERT_NE(tex, nullptr);
     EXPECT_EQ(tex->size(), Size(40, 30));
-    std::string log = logOf([&] { EXPECT_EQ(tex->surface(), nullptr); });
+    std::string log = logOf([&] { EXPECT_EQ(tex->pixels(), nullptr); });
     EXPECT_EQ(count(log, "\n"), 1) << log;
     EXPECT_NE(log.find("cut.png"), std::string::npos) << log;
     EXPECT_TRUE(tex->decoded());
-    EXPECT_EQ(logOf([&] { EXPECT_EQ(tex->surface(), nullptr); }), "");  // said once
+    EXPECT_EQ(logOf([&] { EXPECT_EQ(tex->pixels(), nullptr); }), "");  // said once
 }
 
 TEST_F(ImageFilesTest, PixelsArriveWhateverTheOrderOfRelease) {
@@ -248,20 +247,20 @@ TEST_F(ImageFilesTest, PixelsArriveWhateverTheOrderOfRelease) {
     cache().finishDecoding();
     for (size_t i = 0; i < held.size(); ++i) {
         ASSERT_TRUE(held[i]->decoded());
-        SDL_Surface* s = held[i]->surface();
+        const DecodedImage* s = held[i]->pixels();
         ASSERT_NE(s, nullptr) << files[i];
-        EXPECT_EQ(s->w, held[i]->width());
-        EXPECT_EQ(s->pitch, s->w * 4);
+        EXPECT_EQ(s->width, held[i]->width());
+        EXPECT_EQ(s->height, held[i]->height());
     }
 
     // A texture still held when the engine stops gets its pixels all the same.
     assets_.write("late.png", encode(300, 200, PNG_FORMAT_RGBA));
     auto late = cache().addImage("late.png");
     stopEngine();
-    ASSERT_NE(late->surface(), nullptr);
+    ASSERT_NE(late->pixels(), nullptr);
     int w = 0, h = 0;
     std::vector<uint8_t> want = reference(encode(300, 200, PNG_FORMAT_RGBA), w, h);
-    EXPECT_EQ(std::memcmp(late->surface()->pixels, want.data(), want.size()), 0);
+    EXPECT_EQ(std::memcmp(late->pixels()->rgba.get(), want.data(), want.size()), 0);
     startEngine(assets_.path());
 }
 

@@ -1,6 +1,5 @@
 // Image files through the texture loader (header on the caller's thread, pixels on a worker): any bytes under
 // a pack name give nothing, or a texture within the size cap whose pixels, when sound, fill its size.
-#include <SDL.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -24,11 +23,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (tex->width() <= 0 || tex->height() <= 0 || tex->width() > stage::kMaxImageSide ||
             tex->height() > stage::kMaxImageSide)
             std::abort();
-        if (SDL_Surface* s = tex->surface()) {
-            if (s->w != tex->width() || s->h != tex->height() || s->pitch < 4 * s->w) std::abort();
+        if (const stage::DecodedImage* s = tex->pixels()) {
+            if (s->width != tex->width() || s->height != tex->height()) std::abort();
             // Touch the last pixel: the buffer is as large as the header claims.
-            volatile uint8_t last =
-                static_cast<const uint8_t*>(s->pixels)[size_t(s->pitch) * size_t(s->h - 1) + size_t(s->w) * 4 - 1];
+            volatile uint8_t last = s->rgba[size_t(s->width) * size_t(s->height) * 4 - 1];
             (void)last;
         }
     }

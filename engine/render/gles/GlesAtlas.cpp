@@ -1,7 +1,6 @@
 #include "engine/render/gles/GlesAtlas.h"
 
 #include <GLES2/gl2.h>
-#include <SDL.h>
 
 #include <algorithm>
 #include <cstring>
@@ -16,17 +15,17 @@ namespace {
 constexpr int kBorder = 1;  // copied edge pixels around each image
 
 // The image's RGBA rows with its edge pixels repeated once around it.
-std::vector<uint8_t> bordered(const SDL_Surface& s) {
-    int w = s.w + 2 * kBorder, h = s.h + 2 * kBorder;
+std::vector<uint8_t> bordered(const DecodedImage& s) {
+    int w = s.width + 2 * kBorder, h = s.height + 2 * kBorder;
     std::vector<uint8_t> out(size_t(w) * size_t(h) * 4);
     for (int y = 0; y < h; ++y) {
-        int sy = std::clamp(y - kBorder, 0, s.h - 1);
-        const uint8_t* src = static_cast<const uint8_t*>(s.pixels) + size_t(sy) * size_t(s.pitch);
+        int sy = std::clamp(y - kBorder, 0, s.height - 1);
+        const uint8_t* src = s.rgba.get() + size_t(sy) * size_t(s.width) * 4;
         uint8_t* dst = out.data() + size_t(y) * size_t(w) * 4;
-        std::memcpy(dst + size_t(kBorder) * 4, src, size_t(s.w) * 4);
+        std::memcpy(dst + size_t(kBorder) * 4, src, size_t(s.width) * 4);
         for (int b = 0; b < kBorder; ++b) {
             std::memcpy(dst + size_t(b) * 4, src, 4);
-            std::memcpy(dst + size_t(kBorder + s.w + b) * 4, src + size_t(s.w - 1) * 4, 4);
+            std::memcpy(dst + size_t(kBorder + s.width + b) * 4, src + size_t(s.width - 1) * 4, 4);
         }
     }
     return out;
@@ -157,7 +156,7 @@ const AtlasSlot* GlesAtlas::white(unsigned near) {
 }
 
 const AtlasSlot* GlesAtlas::get(const std::shared_ptr<Texture>& image) {
-    if (!image || !image->surface()) return nullptr;
+    if (!image || !image->pixels()) return nullptr;
     auto it = entries_.find(image.get());
     if (it != entries_.end()) {
         if (it->second.image.lock() == image) return it->second.page >= 0 ? &it->second.slot : nullptr;
@@ -165,43 +164,43 @@ const AtlasSlot* GlesAtlas::get(const std::shared_ptr<Texture>& image) {
         drop(it->second);
         entries_.erase(it);
     }
-    const SDL_Surface& s = *image->surface();
+    const DecodedImage& s = *image->pixels();
     Entry e;
     e.image = image;
     int x = 0, y = 0;
-    int page = s.w > 0 && s.h > 0 ? place(s.w + 2 * kBorder, s.h + 2 * kBorder, x, y) : -1;
-    if (page < 0) STAGE_LOGW("GLES", "no room on the GPU for %s (%dx%d)", image->path().c_str(), s.w, s.h);
+    int page = s.width > 0 && s.height > 0 ? place(s.width + 2 * kBorder, s.height + 2 * kBorder, x, y) : -1;
+    if (page < 0) STAGE_LOGW("GLES", "no room on the GPU for %s (%dx%d)", image->path().c_str(), s.width, s.height);
     else upload(e, s, page, x, y);
     auto pos = entries_.insert_or_assign(image.get(), std::move(e)).first;
     return pos->second.page >= 0 ? &pos->second.slot : nullptr;
 }
 
-void GlesAtlas::upload(Entry& e, const SDL_Surface& s, int page, int x, int y) {
+void GlesAtlas::upload(Entry& e, const DecodedImage& s, int page, int x, int y) {
     std::vector<uint8_t> px = bordered(s);
     Page& p = pages_[page];
     glBindTexture(GL_TEXTURE_2D, p.texture);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, s.w + 2 * kBorder, s.h + 2 * kBorder, GL_RGBA, GL_UNSIGNED_BYTE,
+    glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, s.width + 2 * kBorder, s.height + 2 * kBorder, GL_RGBA, GL_UNSIGNED_BYTE,
                     px.data());
     ++uploads_;
     ++p.live;
     e.page = page;
-    e.slot = AtlasSlot{p.texture, float(x + kBorder) / p.width, float(y + kBorder) / p.height, float(s.w) / p.width,
-                       float(s.h) / p.height};
+    e.slot = AtlasSlot{p.texture, float(x + kBorder) / p.width, float(y + kBorder) / p.height,
+                       float(s.width) / p.width, float(s.height) / p.height};
 }
 
 void GlesAtlas::gather(const std::vector<std::shared_ptr<Texture>>& images) {
     struct Item {
         std::shared_ptr<Texture> image;
-        const SDL_Surface* pixels;
+        const DecodedImage* pixels;
         int page;  // where it is now, -1: not on the GPU yet
     };
     std::vector<Item> items;
     std::vector<int> count(pages_.size(), 0);
     for (const auto& image : images) {
-        if (!image || !image->surface()) continue;  // waits for the decode
-        const SDL_Surface* px = image->surface();
-        if (px->w + 2 * kBorder > pageSize() / 2 || px->h + 2 * kBorder > pageSize() / 2) {
+        const DecodedImage* px = image ? image->pixels() : nullptr;  // waits for the decode
+        if (!px) continue;
+        if (px->width + 2 * kBorder > pageSize() / 2 || px->height + 2 * kBorder > pageSize() / 2) {
             get(image);  // a texture of its own in any case
             continue;
         }
@@ -216,7 +215,7 @@ void GlesAtlas::gather(const std::vector<std::shared_ptr<Texture>>& images) {
         Page trial = pages_[page];
         int x, y;
         for (const Item& i : items)
-            if (i.page != page && !fits(trial, i.pixels->w + 2 * kBorder, i.pixels->h + 2 * kBorder, x, y))
+            if (i.page != page && !fits(trial, i.pixels->width + 2 * kBorder, i.pixels->height + 2 * kBorder, x, y))
                 return false;
         return true;
     };
@@ -242,7 +241,7 @@ void GlesAtlas::gather(const std::vector<std::shared_ptr<Texture>>& images) {
     for (const Item& i : items) {
         if (i.page == target) continue;
         int x = 0, y = 0;
-        fits(pages_[target], i.pixels->w + 2 * kBorder, i.pixels->h + 2 * kBorder, x, y);
+        fits(pages_[target], i.pixels->width + 2 * kBorder, i.pixels->height + 2 * kBorder, x, y);
         auto it = entries_.find(i.image.get());
         if (i.page >= 0) {
             // On another page: a copy here, drawn from once this scene shows.

@@ -10,11 +10,10 @@
 #include <unordered_map>
 #include <vector>
 
-struct SDL_Surface;
-
 namespace stage {
 
 class Texture;
+struct DecodedImage;
 
 // Where an image sits: its texture coordinates (0..1 of the image) map to u0 + u * su, v0 + v * sv.
 struct AtlasSlot {
@@ -81,7 +80,7 @@ private:
     int newPage(int w, int h, bool own);
     void reserveWhite(Page& p);
     int pageSize();  // clamped to the device's largest texture
-    void upload(Entry& e, const SDL_Surface& s, int page, int x, int y);
+    void upload(Entry& e, const DecodedImage& s, int page, int x, int y);
     void release(int page);
 
     int pageSize_;

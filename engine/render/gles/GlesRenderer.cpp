@@ -236,8 +236,8 @@ void GlesRenderer::draw() {
         float th = runs[i].texture ? static_cast<float>(runs[i].texture->height()) : 1;
         size_t first = size_t(runs[i].firstQuad) * 4, last = first + size_t(runs[i].quadCount) * 4;
         for (size_t k = first; k < last; ++k) {
-            const SDL_Vertex& s = src[k];
-            float u = std::trunc(s.tex_coord.x * tw) / tw, v = std::trunc(s.tex_coord.y * th) / th;
+            const DrawVertex& s = src[k];
+            float u = std::trunc(s.uv.x * tw) / tw, v = std::trunc(s.uv.y * th) / th;
             vertices_[k] =
                 Vertex{std::trunc(s.position.x), std::trunc(s.position.y), s.color.r, s.color.g, s.color.b, s.color.a,
                        slot->u0 + u * slot->su,  slot->v0 + v * slot->sv};
