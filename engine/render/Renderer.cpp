@@ -83,8 +83,9 @@ bool Renderer::renderFrame() {
         else SDL_SetRenderDrawBlendMode(target_, mode);
         // The draw list's vertices as they stand: positions, colours (SDL's byte order) and image coordinates.
         constexpr int stride = sizeof(DrawVertex);
-        SDL_RenderGeometryRaw(target_, tex, &first->position.x, stride, reinterpret_cast<const SDL_Color*>(&first->color),
-                              stride, &first->uv.x, stride, quads * 4, indices_.data(), quads * 6, sizeof(int));
+        SDL_RenderGeometryRaw(target_, tex, &first->position.x, stride,
+                              reinterpret_cast<const SDL_Color*>(&first->color), stride, &first->uv.x, stride,
+                              quads * 4, indices_.data(), quads * 6, sizeof(int));
         ++stats_.drawCalls;
     }
     if (!cleared) clear();
