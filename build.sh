@@ -13,7 +13,7 @@ cd "$(dirname "$0")"
 
 PACKAGES=(build-essential cmake ninja-build pkg-config
           libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev libpng-dev libdeflate-dev libcurl4-openssl-dev
-          nlohmann-json3-dev libpugixml-dev libcpp-httplib-dev libgtest-dev libgmock-dev libbenchmark-dev
+          nlohmann-json3-dev libpugixml-dev libcpp-httplib-dev libgtest-dev libgmock-dev libbenchmark-dev libstb-dev
           openjdk-17-jdk-headless clang-14 libclang-rt-14-dev zlib1g-dev
           libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri
           xvfb xdotool  # the player's tests drive a real window on a private X display
@@ -73,6 +73,7 @@ case "$cmd" in
     tests/fuzz/run.sh build/fuzz "${1:-60}"
     ;;
   bench)
+    PACKAGES+=(imagemagick)  # bench/make_pack.sh exports the larger art the benchmarks compare
     install_packages
     build release
     ./build/release/cake_bench "$@"

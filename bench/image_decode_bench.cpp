@@ -1,11 +1,13 @@
-// Decoding every PNG of the pack to RGBA on one thread, three ways, interleaved in one loop so that their
-// ratios are taken under the same load: SDL_image and a conversion to RGBA32 (how textures were read
-// before), libpng's own reader straight into a buffer, and the engine's decodePng.
+// Decoding every PNG of a pack to 8-bit RGBA on one thread, four ways, interleaved in one loop so that their
+// ratios are taken under the same load: stb_image (Debian's libstb, the baseline), SDL_image and a conversion
+// to RGBA32 (how textures were read before), libpng's own reader straight into a buffer, and the engine's
+// decodePng. Two packs: the bundled one, and its pictures at 2x each side as ImageMagick exports them.
 #include <benchmark/benchmark.h>
 
 #include <SDL.h>
 #include <SDL_image.h>
 #include <png.h>
+#include <stb_image.h>
 
 #include <chrono>
 #include <filesystem>
@@ -15,15 +17,16 @@
 #include <string>
 #include <vector>
 
+#include "bench/Packs.h"
 #include "engine/render/Image.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::vector<std::string> packImages() {
+std::vector<std::string> packImages(const std::string& root) {
     std::vector<std::string> out;
-    for (const auto& e : std::filesystem::recursive_directory_iterator(CAKE_ASSET_DIR)) {
+    for (const auto& e : std::filesystem::recursive_directory_iterator(root)) {
         if (e.path().extension() != ".png") continue;
         std::ifstream in(e.path(), std::ios::binary);
         std::stringstream s;
@@ -31,6 +34,16 @@ std::vector<std::string> packImages() {
         out.push_back(s.str());
     }
     return out;
+}
+
+bool stb(const std::string& bytes) {
+    int w = 0, h = 0, channels = 0;
+    stbi_uc* px = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()),
+                                        static_cast<int>(bytes.size()), &w, &h, &channels, 4);
+    if (!px) return false;
+    benchmark::DoNotOptimize(px[0]);
+    stbi_image_free(px);
+    return true;
 }
 
 bool sdlImage(const std::string& bytes) {
@@ -61,12 +74,17 @@ bool engine(const std::string& bytes) {
     return stage::decodePng(bytes, out, error);
 }
 
-void BM_DecodePack(benchmark::State& state) {
-    const std::vector<std::string> images = packImages();
-    Clock::duration took[3]{};
-    bool (*const decoders[3])(const std::string&) = {sdlImage, libpng, engine};
+void decodePack(benchmark::State& state, const std::string& root) {
+    if (root.empty()) {
+        state.SkipWithError("no pack");
+        return;
+    }
+    const std::vector<std::string> images = packImages(root);
+    constexpr int kWays = 4;
+    Clock::duration took[kWays]{};
+    bool (*const decoders[kWays])(const std::string&) = {stb, sdlImage, libpng, engine};
     for (auto _ : state) {
-        for (int d = 0; d < 3; ++d) {
+        for (int d = 0; d < kWays; ++d) {
             auto t0 = Clock::now();
             for (const std::string& bytes : images)
                 if (!decoders[d](bytes)) state.SkipWithError("an image of the pack did not decode");
@@ -74,14 +92,20 @@ void BM_DecodePack(benchmark::State& state) {
         }
     }
     double n = static_cast<double>(state.iterations());
-    auto us = [&](int d) { return std::chrono::duration<double, std::micro>(took[d]).count() / n; };
+    auto ms = [&](int d) { return std::chrono::duration<double, std::milli>(took[d]).count() / n; };
     state.counters["images"] = static_cast<double>(images.size());
-    state.counters["sdl_image_us"] = us(0);
-    state.counters["libpng_us"] = us(1);
-    state.counters["engine_us"] = us(2);
-    state.counters["engine_over_sdl_image"] = us(2) / us(0);
-    state.counters["engine_over_libpng"] = us(2) / us(1);
+    state.counters["stb_ms"] = ms(0);
+    state.counters["sdl_image_ms"] = ms(1);
+    state.counters["libpng_ms"] = ms(2);
+    state.counters["engine_ms"] = ms(3);
+    state.counters["engine_over_stb"] = ms(3) / ms(0);
+    state.counters["engine_over_libpng"] = ms(3) / ms(2);
 }
-BENCHMARK(BM_DecodePack)->Unit(benchmark::kMillisecond);
+
+void BM_DecodePack_Bundled(benchmark::State& state) { decodePack(state, CAKE_ASSET_DIR); }
+BENCHMARK(BM_DecodePack_Bundled)->Unit(benchmark::kMillisecond);
+
+void BM_DecodePack_ImageMagick2x(benchmark::State& state) { decodePack(state, scaledPack()); }
+BENCHMARK(BM_DecodePack_ImageMagick2x)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -4,6 +4,10 @@
 #include <png.h>
 #include <zlib.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -45,6 +49,60 @@ inline uint8_t paeth(int a, int b, int c) {
 }
 
 using Bytes16 = uint8_t __attribute__((vector_size(16)));
+
+#if defined(__SSE2__)
+// Rows of four-byte pixels, one pixel a step: each pixel depends on the one to its left, so the four channels
+// of a pixel are worked on together in 16-bit lanes and the left pixel stays in a register. The first pixel has
+// zeros to its left and above-left. `src` may run one byte ahead of `dst` in the same buffer: a pixel is loaded
+// before the store that overlaps it.
+inline __m128i load4(const uint8_t* p) {
+    int32_t v;
+    std::memcpy(&v, p, 4);
+    return _mm_unpacklo_epi8(_mm_cvtsi32_si128(v), _mm_setzero_si128());
+}
+inline void store4(uint8_t* p, __m128i v) {
+    const int32_t out = _mm_cvtsi128_si32(_mm_packus_epi16(v, v));
+    std::memcpy(p, &out, 4);
+}
+inline __m128i absolute16(__m128i v) { return _mm_max_epi16(v, _mm_sub_epi16(_mm_setzero_si128(), v)); }
+
+void subRow4(uint8_t* dst, const uint8_t* src, size_t stride) {
+    const __m128i low = _mm_set1_epi16(0xff);
+    __m128i a = _mm_setzero_si128();
+    for (size_t i = 0; i < stride; i += 4) {
+        a = _mm_and_si128(_mm_add_epi16(load4(src + i), a), low);
+        store4(dst + i, a);
+    }
+}
+
+void averageRow4(uint8_t* dst, const uint8_t* src, const uint8_t* up, size_t stride) {
+    const __m128i low = _mm_set1_epi16(0xff);
+    __m128i a = _mm_setzero_si128();
+    for (size_t i = 0; i < stride; i += 4) {
+        const __m128i mean = _mm_srli_epi16(_mm_add_epi16(a, load4(up + i)), 1);
+        a = _mm_and_si128(_mm_add_epi16(load4(src + i), mean), low);
+        store4(dst + i, a);
+    }
+}
+
+void paethRow4(uint8_t* dst, const uint8_t* src, const uint8_t* up, size_t stride) {
+    const __m128i low = _mm_set1_epi16(0xff);
+    __m128i a = _mm_setzero_si128(), c = _mm_setzero_si128();
+    for (size_t i = 0; i < stride; i += 4) {
+        const __m128i b = load4(up + i);
+        const __m128i bc = _mm_sub_epi16(b, c), ac = _mm_sub_epi16(a, c);
+        const __m128i pa = absolute16(bc), pb = absolute16(ac), pc = absolute16(_mm_add_epi16(bc, ac));
+        // a where pa <= pb and pa <= pc; else b where pb <= pc; else c.
+        const __m128i notA = _mm_or_si128(_mm_cmpgt_epi16(pa, pb), _mm_cmpgt_epi16(pa, pc));
+        const __m128i notB = _mm_cmpgt_epi16(pb, pc);
+        const __m128i bOrC = _mm_or_si128(_mm_andnot_si128(notB, b), _mm_and_si128(notB, c));
+        const __m128i pred = _mm_or_si128(_mm_andnot_si128(notA, a), _mm_and_si128(notA, bOrC));
+        a = _mm_and_si128(_mm_add_epi16(load4(src + i), pred), low);
+        store4(dst + i, a);
+        c = b;
+    }
+}
+#else
 using Short4 = int16_t __attribute__((vector_size(8)));
 
 inline Short4 absolute(Short4 v) { return v < 0 ? -v : v; }
@@ -57,6 +115,7 @@ inline void paeth4(uint8_t* dst, const uint8_t* src, const uint8_t* up) {
     Short4 pred = ((pa <= pb) & (pa <= pc)) ? a : (pb <= pc ? b : c);
     for (int k = 0; k < 4; ++k) dst[k] = uint8_t(src[k] + pred[k]);
 }
+#endif
 
 // Undoes the row filters in place: row y's filter byte and `stride` filtered bytes sit at y * (stride + 1)
 // and end up as plain bytes at y * stride. Each byte is read before the row slides over it. The first row
@@ -72,6 +131,12 @@ bool unfilter(uint8_t* buf, size_t stride, size_t rows, size_t bpp) {
         switch (filter) {
             case 0: std::memmove(dst, src, stride); break;
             case 1:
+#if defined(__SSE2__)
+                if (bpp == 4) {
+                    subRow4(dst, src, stride);
+                    break;
+                }
+#endif
                 for (; i < bpp; ++i) dst[i] = src[i];
                 for (; i < stride; ++i) dst[i] = uint8_t(src[i] + dst[i - bpp]);
                 break;
@@ -88,16 +153,30 @@ bool unfilter(uint8_t* buf, size_t stride, size_t rows, size_t bpp) {
                 for (; i < stride; ++i) dst[i] = uint8_t(src[i] + up[i]);
                 break;
             case 3:
+#if defined(__SSE2__)
+                if (bpp == 4) {
+                    averageRow4(dst, src, up, stride);
+                    break;
+                }
+#endif
                 for (; i < bpp; ++i) dst[i] = uint8_t(src[i] + (up[i] >> 1));
                 for (; i < stride; ++i) dst[i] = uint8_t(src[i] + ((dst[i - bpp] + up[i]) >> 1));
                 break;
             case 4:
+#if defined(__SSE2__)
+                if (bpp == 4) {
+                    paethRow4(dst, src, up, stride);
+                    break;
+                }
+#endif
                 for (; i < bpp; ++i) dst[i] = uint8_t(src[i] + up[i]);
+#if !defined(__SSE2__)
                 if (bpp == 4) {
                     // A pixel's four channels at once: the left neighbour is the only chain.
                     for (; i < stride; i += 4) paeth4(dst + i, src + i, up + i);
                     break;
                 }
+#endif
                 for (; i < stride; ++i) dst[i] = uint8_t(src[i] + paeth(dst[i - bpp], up[i], up[i - bpp]));
                 break;
             default: return false;
@@ -106,9 +185,10 @@ bool unfilter(uint8_t* buf, size_t stride, size_t rows, size_t bpp) {
     return true;
 }
 
-// The common case read with a fast inflater: 8 bits a sample, not interlaced, no colour management, no
-// colour-key transparency. Anything else, and anything odd (a bad checksum, too little or too much data),
-// is left to libpng, which then gives the answer: so this path either matches libpng exactly or declines.
+// The common case read with a fast inflater: 8 bits a sample, not interlaced, no colour-key transparency.
+// Colour chunks (gAMA, cHRM, sRGB, iCCP) are skipped like any ancillary chunk: the engine takes pixels as
+// they are stored, whatever the exporting tool said about their colour space. Anything else, and anything
+// odd (a bad checksum, too little or too much data), is left to libpng, which then gives the answer.
 bool decodeCommonPng(std::string_view bytes, ImageSize size, DecodedImage& out) {
     const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
     const size_t n = bytes.size();
@@ -150,8 +230,8 @@ bool decodeCommonPng(std::string_view bytes, ImageSize size, DecodedImage& out) 
             ++idatChunks;
         } else if (is("IEND")) {
             ended = true;
-        } else if (is("gAMA") || is("iCCP") || is("sRGB") || is("cHRM") || is("sBIT")) {
-            return false;  // colour management: libpng's reading of it is the reference
+        } else if (is("sBIT")) {
+            return false;  // significant bits: libpng's reading of it is the reference
         } else if (!(type[0] & 0x20)) {
             return false;  // a critical chunk we do not know
         }

@@ -4,7 +4,9 @@
 
 #include <libdeflate.h>
 #include <png.h>
+#include <zlib.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -145,6 +147,110 @@ TEST(ImageDecode, OpacityComesFromEveryAlpha) {
     for (int at : {0, 700, 770}) EXPECT_FALSE(opaque(rgba(at))) << "translucent pixel " << at;
     EXPECT_TRUE(opaque(encode(5, 3, PNG_FORMAT_RGB)));
     EXPECT_FALSE(opaque(encode(5, 3, PNG_FORMAT_GA)));
+}
+
+// A PNG built by hand: the rows filtered with the given filter types in turn (libpng's writer picks its own),
+// then `extra` chunks (type + data) after the header. 8 bits a sample.
+std::string handMade(int w, int h, int colourType, const std::vector<uint8_t>& px, const std::vector<int>& filters,
+                     const std::vector<std::pair<std::string, std::string>>& extra = {}) {
+    const size_t bpp = colourType == 6 ? 4 : colourType == 2 ? 3 : colourType == 4 ? 2 : 1;
+    const size_t stride = size_t(w) * bpp;
+    std::vector<uint8_t> raw;
+    for (int y = 0; y < h; ++y) {
+        const int f = filters[size_t(y) % filters.size()];
+        raw.push_back(uint8_t(f));
+        for (size_t i = 0; i < stride; ++i) {
+            auto at = [&](int row, long col) -> int {
+                return row < 0 || col < 0 ? 0 : px[size_t(row) * stride + size_t(col)];
+            };
+            const long x = long(i), left = x - long(bpp);
+            const int a = at(y, left), b = at(y - 1, x), c = at(y - 1, left);
+            int pred = 0;
+            if (f == 1) pred = a;
+            if (f == 2) pred = b;
+            if (f == 3) pred = (a + b) / 2;
+            if (f == 4) {
+                const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
+                pred = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+            }
+            raw.push_back(uint8_t(at(y, x) - pred));
+        }
+    }
+    std::vector<uint8_t> z(raw.size() + raw.size() / 100 + 64);
+    uLongf zn = z.size();
+    EXPECT_EQ(compress(z.data(), &zn, raw.data(), raw.size()), Z_OK);
+    auto chunk = [](const std::string& type, const std::string& data) {
+        std::string c(4, '\0');
+        putBigEndian(c, 0, uint32_t(data.size()));
+        c += type + data + std::string(4, '\0');
+        putBigEndian(c, c.size() - 4, libdeflate_crc32(0, c.data() + 4, data.size() + 4));
+        return c;
+    };
+    std::string header(13, '\0');
+    putBigEndian(header, 0, uint32_t(w));
+    putBigEndian(header, 4, uint32_t(h));
+    header[8] = 8;
+    header[9] = char(colourType);
+    std::string out = std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header);
+    for (const auto& [type, data] : extra) out += chunk(type, data);
+    return out + chunk("IDAT", std::string(z.begin(), z.begin() + long(zn))) + chunk("IEND", "");
+}
+
+std::vector<uint8_t> noise(size_t n, uint32_t seed) {
+    std::vector<uint8_t> px(n);
+    for (size_t i = 0; i < n; ++i) {
+        seed = seed * 1103515245 + 12345;
+        // Smooth runs with noise on top: every branch of each predictor gets taken.
+        px[i] = uint8_t((i % 97) * 5 + ((seed >> 16) & 0x3f));
+    }
+    return px;
+}
+
+// Each row filter, alone and mixed, on every 8-bit layout and on narrow rows (one or two pixels).
+TEST(ImageDecode, EveryFilterOnEveryLayoutMatchesLibpng) {
+    const std::vector<std::vector<int>> filterSets = {{0}, {1}, {2}, {3}, {4}, {4, 1, 3, 2, 0, 4, 4}};
+    for (int colourType : {0, 2, 4, 6}) {
+        const size_t bpp = colourType == 6 ? 4 : colourType == 2 ? 3 : colourType == 4 ? 2 : 1;
+        for (auto [w, h] : {std::pair{1, 4}, {2, 3}, {67, 9}}) {
+            for (size_t f = 0; f < filterSets.size(); ++f) {
+                auto px = noise(size_t(w) * size_t(h) * bpp, uint32_t(w * 31 + colourType));
+                expectSameAsLibpng(handMade(w, h, colourType, px, filterSets[f]),
+                                   "type " + std::to_string(colourType) + " width " + std::to_string(w) +
+                                       " filters #" + std::to_string(f));
+            }
+        }
+    }
+}
+
+// What an editor says about colour (gamma, primaries, an sRGB intent, an ICC profile) changes nothing: the
+// pixels are taken as stored, as if those chunks were not there.
+TEST(ImageDecode, ColourChunksLeaveThePixelsAsStored) {
+    auto be32 = [](uint32_t v) {
+        std::string s(4, '\0');
+        putBigEndian(s, 0, v);
+        return s;
+    };
+    std::string chrm;
+    for (uint32_t v : {31270u, 32900u, 64000u, 33000u, 30000u, 60000u, 15000u, 6000u}) chrm += be32(v);
+    const std::pair<std::string, std::string> chunks[] = {
+        {"gAMA", be32(100000)},  // linear: a colour-managed reader would brighten every pixel
+        {"cHRM", chrm},
+        {"sRGB", std::string(1, '\0')},
+        {"iCCP", std::string("profile\0\0", 9) + "\x78\x9c\x03\x00\x00\x00\x00\x01"},
+    };
+    for (int colourType : {2, 6}) {
+        const size_t bpp = colourType == 6 ? 4 : 3;
+        const auto px = noise(size_t(40) * 7 * bpp, 99);
+        const std::string plain = handMade(40, 7, colourType, px, {4, 1});
+        int w = 0, h = 0;
+        const std::vector<uint8_t> want = reference(plain, w, h);
+        for (const auto& c : chunks) {
+            DecodedImage got;
+            std::string error;
+            ASSERT_TRUE(decodePng(handMade(40, 7, colourType, px, {4, 1}, {c}), got, error)) << c.first << error;
+            EXPECT_EQ(std::memcmp(got.rgba.get(), want.data(), want.size()), 0) << c.first;
+        }
+    }
 }
 
 // A file whose header is sound but whose data is not: refused by the decoder, never a crash.
