@@ -40,6 +40,13 @@ testing_support::EglPbuffer& context() {
     return gl;
 }
 
+// The pbuffer made current for one benchmark and released when it ends, whichever way: a context left
+// current would send every later benchmark that draws (a host's frame) to the GPU.
+struct CurrentContext {
+    bool ok = context().valid() && context().makeCurrent();
+    ~CurrentContext() { context().release(); }
+};
+
 void play(int frames) {
     for (int i = 0; i < frames; ++i) stage::Engine::get().director().mainLoop();
 }
@@ -58,7 +65,8 @@ void frame(benchmark::State& state, const GameScene& scene, Screen screen, bool 
     startBenchEngine();
     runScene(scene);
     if (gpu) {
-        if (!context().valid() || !context().makeCurrent()) {
+        CurrentContext current;
+        if (!current.ok) {
             state.SkipWithError(("no GLES 2 context: " + context().error()).c_str());
             stage::Engine::shutdown();
             return;
@@ -108,7 +116,8 @@ void frame(benchmark::State& state, const GameScene& scene, Screen screen, bool 
 void BM_GpuUploadsOverAPlaythrough(benchmark::State& state) {
     for (auto _ : state) {
         startBenchEngine();
-        if (!context().valid() || !context().makeCurrent()) {
+        CurrentContext current;
+        if (!current.ok) {
             state.SkipWithError("no GLES 2 context");
             stage::Engine::shutdown();
             return;
@@ -155,5 +164,20 @@ void BM_GpuUploadsOverAPlaythrough(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_GpuUploadsOverAPlaythrough)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+namespace {
+
+// A benchmark that leaves its context current, for the test that the entry point catches it
+// (bench/context_check_test.sh); registered only when CAKE_BENCH_PLANTED_LEAK is set.
+[[maybe_unused]] const bool planted = [] {
+    if (!std::getenv("CAKE_BENCH_PLANTED_LEAK")) return false;
+    benchmark::RegisterBenchmark("BM_PlantedContextLeak", [](benchmark::State& state) {
+        if (!context().valid() || !context().makeCurrent()) state.SkipWithError("no GLES 2 context");
+        for (auto _ : state) benchmark::DoNotOptimize(glGetError());
+    })->Iterations(1);
+    return true;
+}();
 
 }  // namespace
