@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "engine/base/Log.h"
+#include "engine/render/PngReader.h"
 #include "engine/services/AtomicFile.h"
 
 namespace stage {
@@ -329,27 +330,7 @@ bool everyAlphaFull(const uint8_t* rgba, size_t pixels) {
 
 bool decodeAnyPng(std::string_view bytes, ImageSize size, DecodedImage& out, std::string& error) {
     if (decodeCommonPng(bytes, size, out)) return true;
-    out = {};
-    png_image png{};
-    png.version = PNG_IMAGE_VERSION;
-    auto fail = [&](const char* why) {
-        error = why[0] ? why : "damaged PNG";
-        png_image_free(&png);
-        out = {};
-        return false;
-    };
-    if (!png_image_begin_read_from_memory(&png, bytes.data(), bytes.size())) return fail(png.message);
-    if (png.width != uint32_t(size.width) || png.height != uint32_t(size.height))
-        return fail("inconsistent PNG header");
-    png.format = PNG_FORMAT_RGBA;
-    // Allocated, not value-initialised: the decoder writes every byte.
-    out.rgba.reset(new (std::nothrow) uint8_t[PNG_IMAGE_SIZE(png)]);
-    if (!out.rgba) return fail("out of memory");
-    if (!png_image_finish_read(&png, nullptr, out.rgba.get(), 0, nullptr)) return fail(png.message);
-    png_image_free(&png);
-    out.width = size.width;
-    out.height = size.height;
-    return true;
+    return decodePngWithLibpng(bytes, size, out, error);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "engine/render/Image.h"
 #include "tests/support/EngineFixture.h"
 #include "tests/support/Files.h"
+#include "tests/support/PngFiles.h"
 #include "tests/support/TempAssets.h"
 
 namespace {
@@ -71,17 +72,8 @@ std::string claiming(uint32_t w, uint32_t h) {
     return s;
 }
 
-// libpng's own reading, the reference for every image.
-std::vector<uint8_t> reference(const std::string& bytes, int& w, int& h) {
-    png_image img{};
-    img.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&img, bytes.data(), bytes.size())) return {};
-    img.format = PNG_FORMAT_RGBA;
-    std::vector<uint8_t> px(PNG_IMAGE_SIZE(img));
-    if (!png_image_finish_read(&img, nullptr, px.data(), 0, nullptr)) return {};
-    w = int(img.width), h = int(img.height);
-    return px;
-}
+// libpng's own reading, the reference for every image: its plain reader's samples, gamma left alone.
+std::vector<uint8_t> reference(const std::string& bytes, int& w, int& h) { return testpng::reference(bytes, w, h); }
 
 void expectSameAsLibpng(const std::string& bytes, const std::string& label) {
     int w = 0, h = 0;
