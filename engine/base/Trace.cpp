@@ -1,8 +1,12 @@
 #include "engine/base/Trace.h"
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 
 #include <nlohmann/json.hpp>
+
+#include "engine/base/Log.h"
 
 namespace stage::trace {
 
@@ -55,35 +59,67 @@ void emit(const char* ev, const Fields& fields) {
     out(line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 }
 
+// The file behind a host's sink. A failed write is logged once: a full disk would otherwise fail every line.
+struct File::Output {
+    std::FILE* file = nullptr;
+    std::string name;
+    bool owned = false;  // not standard output
+    bool failed = false;
+
+    void fail() {
+        if (failed) return;
+        failed = true;
+        const int err = errno;
+        STAGE_LOGE("TRACE", "cannot write the trace %s: %s; the lines from here on are lost",
+                   owned ? name.c_str() : "on standard output", std::strerror(err));
+    }
+    void write(const std::string& line, bool flush) {
+        if (failed) return;
+        if (std::fwrite(line.data(), 1, line.size(), file) != line.size() || std::fputc('\n', file) == EOF ||
+            (flush && std::fflush(file) != 0))
+            fail();
+    }
+    // The last buffered lines reach the file here, so a full disk may show only now.
+    void finish() {
+        if (!file) return;
+        const int status = owned ? std::fclose(file) : std::fflush(file);
+        file = nullptr;
+        if (status != 0) fail();
+    }
+};
+
 bool File::open(const std::string& name, bool append, bool flushEachLine, Sink observer) {
     if (opened_) close();
     opened_ = true;
+    out_ = std::make_shared<Output>();
+    out_->name = name;
     if (name == "-") {
-        out_ = stdout;
+        out_->file = stdout;
     } else if (!name.empty()) {
-        out_ = std::fopen(name.c_str(), append ? "a" : "w");
-        if (!out_) return false;
-        owned_ = true;
+        out_->file = std::fopen(name.c_str(), append ? "a" : "w");
+        if (!out_->file) return false;
+        out_->owned = true;
     }
-    if (!out_ && !observer) return true;
+    if (!out_->file && !observer) return true;
     setSink([out = out_, flushEachLine, observer = std::move(observer)](const std::string& line) {
-        if (out) {
-            std::fwrite(line.data(), 1, line.size(), out);
-            std::fputc('\n', out);
-            if (flushEachLine) std::fflush(out);
-        }
+        if (out->file) out->write(line, flushEachLine);
         if (observer) observer(line);
     });
     return true;
 }
 
-void File::close() {
+bool File::close() {
     setSink({});
-    if (out_ && owned_) std::fclose(out_);
-    else if (out_) std::fflush(out_);
-    out_ = nullptr;
-    owned_ = false;
+    bool ok = true;
+    if (out_) {
+        out_->finish();
+        ok = !out_->failed;
+        out_.reset();
+    }
     opened_ = false;
+    return ok;
 }
+
+bool File::failed() const { return out_ && out_->failed; }
 
 }  // namespace stage::trace

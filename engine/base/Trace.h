@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -81,12 +82,16 @@ public:
 
     // False when the file cannot be made. An empty name with no observer leaves the trace off. With
     // `flushEachLine` a reader following the file (or a host ending the process) always has whole lines.
+    // A write that fails later (a full disk, a size limit) is logged once; the lines after it are dropped.
     bool open(const std::string& name, bool append, bool flushEachLine, Sink observer = {});
-    void close();
+    // False when some line could not be written (already logged).
+    bool close();
+    // True once a line could not be written.
+    bool failed() const;
 
 private:
-    std::FILE* out_ = nullptr;
-    bool owned_ = false;  // not standard output
+    struct Output;
+    std::shared_ptr<Output> out_;  // shared with the sink
     bool opened_ = false;
 };
 

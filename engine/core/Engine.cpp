@@ -4,6 +4,8 @@
 #include <utility>
 
 #include "engine/base/Log.h"
+#include "engine/base/LogLimit.h"
+#include "engine/base/PixelSize.h"
 #include "engine/base/Trace.h"
 #include "engine/core/Application.h"
 #include "engine/core/Director.h"
@@ -140,8 +142,11 @@ void Engine::enterForeground() {
 }
 
 void Engine::resizeSurface(Size pixels) {
-    if (pixels.width <= 0 || pixels.height <= 0) {
-        STAGE_LOGW("ENGINE", "ignored a surface of %gx%g pixels", pixels.width, pixels.height);
+    // Compared as floats, so that no size (NaN, a huge one) is ever cast to int out of range.
+    const auto side = [](float v) { return v >= 1 && v <= float(kMaxSurfaceSide); };
+    if (!side(pixels.width) || !side(pixels.height)) {
+        STAGE_LOGW_LIMITED("ENGINE", "bad surface", "ignored a surface of %gx%g pixels: the last one is kept",
+                           double(pixels.width), double(pixels.height));
         return;
     }
     platform().resize(pixels);

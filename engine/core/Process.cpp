@@ -1,5 +1,6 @@
 #include "engine/core/Process.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -26,6 +27,16 @@ void terminateProcess(int code) {
     if (g_ender) g_ender(code);
     std::fflush(nullptr);
     _exit(code);
+}
+
+void ignoreFileSizeSignal() {
+    struct sigaction now {};
+    if (sigaction(SIGXFSZ, nullptr, &now) != 0) return;
+    if ((now.sa_flags & SA_SIGINFO) || now.sa_handler != SIG_DFL) return;
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGXFSZ, &ignore, nullptr);
 }
 
 }  // namespace stage

@@ -20,4 +20,8 @@ struct GameEnded {
 // Installs an ender that throws GameEnded, for a host that catches it where it called into the game.
 void endGameByThrowing();
 
+// A write past the file-size limit (ulimit -f) then fails with EFBIG like a full disk, instead of the signal
+// ending the process. Every host calls it first; a handler someone else installed is left in place.
+void ignoreFileSizeSignal();
+
 }  // namespace stage

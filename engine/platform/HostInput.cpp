@@ -1,12 +1,23 @@
 #include "engine/platform/HostInput.h"
 
+#include "engine/base/LogLimit.h"
 #include "engine/core/Engine.h"
 
 namespace stage {
 
 void HostInput::touch(Phase phase, int id, Vec2 pixels) {
     auto it = down_.find(id);
-    if (phase == Phase::Began || it == down_.end()) {
+    if (it == down_.end() && phase != Phase::Began) {
+        Touch lone(id, pixels);
+        Engine::get().events().dispatchTouch(phase, lone);
+        return;
+    }
+    if (it == down_.end() && down_.size() >= kMaxTouches) {
+        STAGE_LOGW_LIMITED("INPUT", "touch table full", "touch of pointer %d dropped: %zu pointers are down already",
+                           id, down_.size());
+        return;
+    }
+    if (phase == Phase::Began) {
         it = down_.insert_or_assign(id, std::make_unique<Touch>(id, pixels)).first;
     } else {
         it->second->moveTo(pixels);

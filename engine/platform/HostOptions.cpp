@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 
 namespace stage {
 
@@ -32,6 +33,13 @@ bool applyBuildSettings(const std::vector<std::pair<std::string, std::string>>& 
 
 bool parseHostOptions(const std::vector<std::string>& args, HostOptions& out, std::string& error) {
     HostOptions o;
+    // A Java string may hold NUL, which would cut a path short where the system reads it.
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i].find('\0') != std::string::npos) {
+            error = "option " + std::to_string(i) + " holds a NUL character";
+            return false;
+        }
+    }
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         auto value = [&](std::string& slot) {

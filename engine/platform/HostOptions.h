@@ -21,7 +21,7 @@ struct HostOptions {
 std::string perUserDataDir();
 
 // --assets DIR, --data DIR, --trace FILE, --set NAME=VALUE, --verbose. False with the reason for an unknown
-// option, a missing value or a setting the game does not have.
+// option, a missing value, a setting the game does not have or an argument holding a NUL character.
 bool parseHostOptions(const std::vector<std::string>& args, HostOptions& out, std::string& error);
 
 // The game's build settings, which --set overrides. The game registers how to set one (apply false: only

@@ -2,13 +2,15 @@
 
 #include <SDL.h>
 
-#include "engine/base/Log.h"
+#include "engine/base/LogLimit.h"
+#include "engine/base/PixelSize.h"
 
 namespace stage {
 
 SoftwareTarget::SoftwareTarget(int width, int height) : width_(width), height_(height) {
-    if (width <= 0 || height <= 0) {
-        STAGE_LOGE("RENDER", "bad software target size %dx%d", width, height);
+    // SDL keeps the byte count in an int: the size is checked in 64 bits before SDL works with it.
+    if (!surfaceSizeOk(width, height) || !pixelBufferBytes(width, height, 4)) {
+        STAGE_LOGE_LIMITED("RENDER", "bad target", "bad software target size %dx%d", width, height);
         return;
     }
     surface_ = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32);

@@ -6,6 +6,7 @@
 #include <sstream>
 #include <string>
 
+#include "engine/core/Process.h"
 #include "tools/cakegame/Commands.h"
 #include "tools/cakegame/StartScene.h"
 
@@ -72,6 +73,7 @@ bool isHelp(const char* a) { return std::strcmp(a, "--help") == 0 || std::strcmp
 }  // namespace
 
 int main(int argc, char** argv) {
+    stage::ignoreFileSizeSignal();  // a size limit fails a write, as a full disk does
     if (argc < 2 || isHelp(argv[1])) {
         std::fputs(usage().c_str(), argc < 2 ? stderr : stdout);
         return argc < 2 ? 2 : 0;

@@ -14,6 +14,8 @@
 
 #include "engine/backends/jni/JniPlatform.h"
 #include "engine/base/Log.h"
+#include "engine/base/LogLimit.h"
+#include "engine/base/PixelSize.h"
 #include "engine/base/Trace.h"
 #include "engine/core/Engine.h"
 #include "engine/core/NativeEntry.h"
@@ -79,7 +81,7 @@ void guarded(const char* what, F&& body) {
 bool onRenderThread(const char* what) {
     if (!g.started || g.exitStatus != kRunning) return false;
     if (std::this_thread::get_id() != g.renderThread) {
-        STAGE_LOGE(kTag, "%s called off the rendering thread: ignored", what);
+        STAGE_LOGE_LIMITED(kTag, what, "%s called off the rendering thread: ignored", what);
         return false;
     }
     return true;
@@ -150,14 +152,20 @@ JNIEXPORT jint JNICALL Java_org_sweetbakery_cakegame_GameNative_configure(JNIEnv
                                                                           jobjectArray options) {
     std::vector<std::string> args;
     const jsize n = options ? env->GetArrayLength(options) : 0;
+    jsize missing = -1;  // a null element is no option at all, not an empty one
     for (jsize i = 0; i < n; ++i) {
         auto s = static_cast<jstring>(env->GetObjectArrayElement(options, i));
+        if (!s && missing < 0) missing = i;
         args.push_back(stage::Jni::jstringToUtf8(env, s));
         if (s) env->DeleteLocalRef(s);
     }
+    if (missing >= 0) {
+        STAGE_LOGE(kTag, "configure: option %d is null", static_cast<int>(missing));
+        return 2;
+    }
     std::lock_guard<std::mutex> lock(g.mutex);
     if (g.started) {
-        STAGE_LOGE(kTag, "configure after the first surface: ignored");
+        STAGE_LOGE_LIMITED(kTag, "late configure", "configure after the first surface: ignored");
         return 2;
     }
     // Not once the game runs: the rendering thread may be looking a host class up through the loader now.
@@ -183,8 +191,9 @@ JNIEXPORT void JNICALL Java_org_sweetbakery_cakegame_GameNative_surfaceChanged(J
                                                                                jint height) {
     std::lock_guard<std::mutex> lock(g.mutex);
     if (g.exitStatus != kRunning) return;
-    if (width <= 0 || height <= 0) {
-        STAGE_LOGE(kTag, "surfaceChanged: bad size %dx%d", static_cast<int>(width), static_cast<int>(height));
+    if (!stage::surfaceSizeOk(width, height)) {
+        STAGE_LOGE_LIMITED(kTag, "bad surface", "surfaceChanged: bad size %dx%d (1 to %d a side): ignored",
+                           static_cast<int>(width), static_cast<int>(height), stage::kMaxSurfaceSide);
         return;
     }
     if (!g.started) {
@@ -266,6 +275,7 @@ JNIEXPORT jboolean JNICALL Java_org_sweetbakery_cakegame_GameNative_readPixels(J
 }
 
 JNIEXPORT jint JNI_OnLoad(JavaVM* vm, void*) {
+    stage::ignoreFileSizeSignal();  // a size limit fails a write, as a full disk does
     stage::Jni::setJavaVM(vm);
     JNIEnv* env = stage::Jni::getEnv();
     if (!env) return JNI_ERR;

@@ -44,6 +44,7 @@ final class Game {
     void surfaceChanged(int w, int h) { call(surfaceChanged, w, h); }
     int frame() { return (Integer) call(frame); }
     void touch(int action, float x, float y) { call(touch, action, 0, x, y); }
+    void touch(int action, int pointerId, float x, float y) { call(touch, action, pointerId, x, y); }
     void key(int code) { call(key, code); }
     void pause() { call(pause); }
     void resume() { call(resume); }

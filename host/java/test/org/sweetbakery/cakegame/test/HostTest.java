@@ -45,12 +45,17 @@ public final class HostTest {
         void run(Path data, Trace trace) throws Exception;
     }
 
-    // What each case may leave in the child's output, besides nothing: a pattern and how often it appears.
+    // What each case may leave in the child's output, besides nothing: a pattern and how often it appears
+    // (from min to max times: a line limited to one a second may come twice on a slow machine).
     static final class Expect {
         final String pattern;
-        final int count;
-        Expect(String pattern, int count) { this.pattern = pattern; this.count = count; }
+        final int min, max;
+        Expect(String pattern, int count) { this(pattern, count, count); }
+        Expect(String pattern, int min, int max) { this.pattern = pattern; this.min = min; this.max = max; }
     }
+
+    // Cases whose child runs under a file-size limit (ulimit -f, in blocks of 512 bytes).
+    static final Map<String, Integer> FILE_LIMIT = new LinkedHashMap<>();
 
     static final Map<String, Case> CASES = new LinkedHashMap<>();
     static final Map<String, List<Expect>> LOG = new LinkedHashMap<>();
@@ -244,6 +249,7 @@ public final class HostTest {
             Check.equal(0, g.configure(options(data, trace)), "good options after bad ones");
             Check.that(Files.exists(data.resolve("trace.jsonl")), "the trace file is opened by configure");
         }, new Expect("configure: ", 4));
+        HostileCases.register();
     }
 
     // ---- the child: one case in this JVM ----
@@ -280,6 +286,8 @@ public final class HostTest {
             "-cp", System.getProperty("java.class.path"), HostTest.class.getName(), "--child", name));
         // The child writes to a file, not to a pipe read to its end: that read would wait as long as a hung
         // child does, and the time limit would never be reached.
+        if (FILE_LIMIT.containsKey(name))
+            cmd.addAll(0, List.of("sh", "-c", "ulimit -f " + FILE_LIMIT.get(name) + " && exec \"$0\" \"$@\""));
         Path log = Files.createTempFile("cakehost-" + name + "-", ".log");
         boolean ended;
         int status;
@@ -306,8 +314,9 @@ public final class HostTest {
         }
         for (Expect e : LOG.get(name)) {
             long n = Arrays.stream(output.split("\n")).filter(l -> l.matches(".*" + e.pattern + ".*")).count();
-            if (n != e.count) return "expected " + e.count + " log line(s) matching '" + e.pattern + "', got " + n
-                                     + "\n" + output;
+            if (n < e.min || n > e.max)
+                return "expected " + e.min + (e.max != e.min ? " to " + e.max : "") + " log line(s) matching '"
+                       + e.pattern + "', got " + n + "\n" + output;
         }
         return null;
     }
