@@ -3,12 +3,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "engine/core/Director.h"
 #include "engine/core/Engine.h"
+#include "engine/services/AtomicFile.h"
 #include "tools/cakegame/Commands.h"
 #include "tools/cakegame/DemoPage.h"
 #include "tools/cakegame/DemoRuns.h"
@@ -86,6 +90,28 @@ std::string join(const std::vector<std::string>& parts) {
     return s;
 }
 
+// The demo's outputs are each written whole or not at all (a full disk leaves no torn file); what could not be
+// written is said on standard error and counted.
+struct Outputs {
+    std::string dir;
+    int lost = 0;
+
+    bool write(const std::string& name, std::string_view data) {
+        const std::string path = dir + "/" + name;
+        std::string error;
+        if (stage::replaceFileAtomically(path, data, 0644, false, error)) return true;
+        std::fprintf(stderr, "  cannot write %s: %s\n", path.c_str(), error.c_str());
+        ++lost;
+        return false;
+    }
+};
+
+bool readWhole(const std::string& path, std::string& data) {
+    std::ifstream in(path, std::ios::binary);
+    data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return in.good() || in.eof();
+}
+
 }  // namespace
 
 int demoCommand(const Options& options) {
@@ -97,6 +123,7 @@ int demoCommand(const Options& options) {
         std::fprintf(stderr, "cakegame demo: cannot create %s: %s\n", out.c_str(), ec.message().c_str());
         return 1;
     }
+    Outputs files{out};
     int failures = 0, index = 0;
     const int total = static_cast<int>(std::size(kDemoRuns));
     std::vector<DemoActivity> page;
@@ -118,8 +145,12 @@ int demoCommand(const Options& options) {
         const ScriptNotes notes = readNotes(text);
         Options o = options;
         o.data.clear();  // every activity from a fresh install
-        o.trace = out + "/" + activity.trace;
-        Host host(o);
+        // The trace is kept in memory and written whole once the run is over.
+        o.trace.clear();
+        std::string traceText;
+        auto owned = std::make_unique<Host>(o);
+        Host& host = *owned;
+        host.observeTrace([&traceText](const std::string& line) { traceText += line + "\n"; });
         if (!host.launch(why)) {
             std::fprintf(stderr, "[%d/%d] %s: %s\n", index, total, run.name, why.c_str());
             return 1;
@@ -130,7 +161,10 @@ int demoCommand(const Options& options) {
             char file[64];
             std::snprintf(file, sizeof file, "%s-%02zu.png", run.name, activity.shots.size());
             std::string err;
-            if (!writeShot(out + "/" + file, err)) std::fprintf(stderr, "  %s\n", err.c_str());
+            if (!writeShot(out + "/" + file, err)) {
+                std::fprintf(stderr, "  %s\n", err.c_str());
+                ++files.lost;
+            }
             activity.shots.push_back({file, stage::Engine::get().director().gameTime(), caption});
         };
         // A screenshot once each step has played out: just before the next step, and at the end.
@@ -174,12 +208,13 @@ int demoCommand(const Options& options) {
         }
         if (ok) shoot(join(pending).empty() ? "the end" : join(pending));
         // the photo is in this run's writable folder, which goes with the host
-        std::error_code copyError;
-        fs::path photo = fs::path(host.options().data) / kPhoto;
-        if (fs::exists(photo) &&
-            fs::copy_file(photo, fs::path(out) / kPhoto, fs::copy_options::overwrite_existing, copyError))
-            activity.photo = kPhoto;
+        const std::string photo = (fs::path(host.options().data) / kPhoto).string();
+        std::string photoData;
+        const bool hasPhoto = fs::exists(photo) && readWhole(photo, photoData);
         host.traceExit(ok ? 0 : 2);
+        owned.reset();  // the trace is complete once the host has gone
+        files.write(activity.trace, traceText);
+        if (hasPhoto && files.write(kPhoto, photoData)) activity.photo = kPhoto;
         if (!ok) ++failures;
         activity.finished = ok;
         std::printf("[%d/%d] %s: %s, %zu screenshots%s\n", index, total, run.name,
@@ -188,11 +223,20 @@ int demoCommand(const Options& options) {
         page.push_back(std::move(activity));
     }
     std::string pageError;
-    bool pageWritten = writeDemoPage(out, page, pageError);
-    if (!pageWritten) std::fprintf(stderr, "cakegame demo: %s\n", pageError.c_str());
+    if (!writeDemoPage(out, page, pageError)) {
+        std::fprintf(stderr, "cakegame demo: %s\n", pageError.c_str());
+        ++files.lost;
+    }
+    if (files.lost) {
+        std::printf(
+            "cakegame demo: FAILED: %d of %d activities played to their end, but %d files could not be "
+            "written to %s (see above)\n",
+            total - failures, total, files.lost, out.c_str());
+        return 1;
+    }
     std::printf("cakegame demo: %d of %d activities played to their end; screenshots, traces and index.html in %s\n",
                 total - failures, total, out.c_str());
-    return failures || !pageWritten ? 1 : 0;
+    return failures ? 1 : 0;
 }
 
 }  // namespace cakegame

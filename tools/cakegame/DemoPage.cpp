@@ -10,6 +10,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/services/AtomicFile.h"
+
 namespace cakegame {
 
 namespace {
@@ -211,12 +213,11 @@ bool writeDemoPage(const std::string& dir, const std::vector<DemoActivity>& acti
         o << "</section>\n";
     }
     o << "</main>\n</body>\n</html>\n";
+    // Whole or not at all: a full disk leaves the last page, never a torn one.
     std::string path = dir + "/index.html";
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << o.str();
-    out.close();
-    if (!out) {
-        error = "cannot write " + path;
+    std::string why;
+    if (!stage::replaceFileAtomically(path, o.str(), 0644, false, why)) {
+        error = "cannot write " + path + ": " + why;
         return false;
     }
     return true;
