@@ -1,8 +1,8 @@
 #include "engine/core/Process.h"
 
-#include <signal.h>
 #include <unistd.h>
 
+#include <csignal>  // with sigaction, which POSIX adds to it
 #include <cstdio>
 #include <cstdlib>
 

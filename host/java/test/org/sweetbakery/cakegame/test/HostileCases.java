@@ -61,6 +61,7 @@ final class HostileCases {
             }
             System.gc();
             long grown = (residentBytes() - rss) - Math.max(0, Runtime.getRuntime().totalMemory() - heap);
+            System.out.println("touch-flood: a million pointer ids grew the process by " + (grown >> 10) + " KB");
             Check.that(grown < 40L << 20, "a million pointer ids grew the library by " + (grown >> 20) + " MB");
             // Ups free their places: the game still takes a tap.
             for (int id = 1; id <= 500000; ++id) g.touch(1, id * 7919, 10, 10);
