@@ -106,8 +106,10 @@ TEST_F(LoggedTest, ASurfaceOutOfRangeIsRefusedAndTheLastOneKept) {
     start(stage::PlatformKind::JavaHost, 64, 48);
     Engine::get().director().runWithScene(stage::Scene::create());
     const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
-    const stage::Size refused[] = {{46341, 46341}, {float(INT_MAX), float(INT_MAX)}, {8193, 100}, {100, 8193},
-                                   {0, 100},       {-1, -1},                         {nan, 100}, {inf, inf}};
+    const stage::Size refused[] = {{46341, 46341}, {float(INT_MAX), float(INT_MAX)},
+                                   {8193, 100},    {100, 8193},
+                                   {0, 100},       {-1, -1},
+                                   {nan, 100},     {inf, inf}};
     std::string log = logOf([&] {
         for (stage::Size s : refused) {
             Engine::get().resizeSurface(s);
@@ -163,9 +165,9 @@ TEST(HostOptionsNul, AnOptionHoldingANulIsRefused) {
     stage::HostOptions o;
     std::string error;
     const std::string cut("/tmp/data\0/../../etc", 20);
-    for (const std::vector<std::string>& args : {std::vector<std::string>{"--data", cut},
-                                                 std::vector<std::string>{std::string("--verbose\0", 10)},
-                                                 std::vector<std::string>{"--set", std::string("a=b\0c", 5)}}) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--data", cut}, std::vector<std::string>{std::string("--verbose\0", 10)},
+          std::vector<std::string>{"--set", std::string("a=b\0c", 5)}}) {
         EXPECT_FALSE(stage::parseHostOptions(args, o, error)) << args[0];
         EXPECT_NE(error.find("NUL"), std::string::npos) << error;
     }

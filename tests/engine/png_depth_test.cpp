@@ -20,8 +20,8 @@ struct Layout {
 };
 
 // Every pairing the format allows.
-const Layout kLayouts[] = {{0, 1}, {0, 2}, {0, 4}, {0, 8}, {0, 16}, {2, 8}, {2, 16}, {3, 1}, {3, 2},
-                           {3, 4}, {3, 8}, {4, 8}, {4, 16}, {6, 8}, {6, 16}};
+const Layout kLayouts[] = {{0, 1}, {0, 2}, {0, 4}, {0, 8}, {0, 16}, {2, 8}, {2, 16}, {3, 1},
+                           {3, 2}, {3, 4}, {3, 8}, {4, 8}, {4, 16}, {6, 8}, {6, 16}};
 
 // Samples from a fixed seed; palettes short of the depth's range for the larger depths.
 testpng::Spec spec(Layout l, int w, int h, bool interlaced, uint32_t seed, bool transparency) {
@@ -69,7 +69,8 @@ std::string firstDifference(const std::vector<uint8_t>& a, const std::vector<uin
     for (size_t i = 0; i < a.size(); ++i)
         if (a[i] != b[i])
             return "pixel (" + std::to_string(i / 4 % size_t(width)) + ", " + std::to_string(i / 4 / size_t(width)) +
-                   ") channel " + std::to_string(i % 4) + ": " + std::to_string(a[i]) + " and " + std::to_string(b[i]);
+                   ") channel " + std::to_string(i % 4) + ": " + std::to_string(a[i]) + " and " +
+                   std::to_string(b[i]);
     return "";
 }
 
@@ -87,7 +88,8 @@ TEST(PngDepths, EveryLayoutGivesItsSamplesFlatOrInterlaced) {
                 laced.interlaced = true;
                 const std::vector<uint8_t> want = testpng::expected(flat);
                 EXPECT_EQ(firstDifference(decoded(testpng::write(flat)), want, size[0]), "") << what;
-                EXPECT_EQ(firstDifference(decoded(testpng::write(laced)), want, size[0]), "") << what << ", interlaced";
+                EXPECT_EQ(firstDifference(decoded(testpng::write(laced)), want, size[0]), "")
+                    << what << ", interlaced";
             }
         }
     }

@@ -20,8 +20,8 @@ struct Layout {
 };
 
 // Every pairing the format allows.
-const Layout kLayouts[] = {{0, 1}, {0, 2}, {0, 4}, {0, 8}, {0, 16}, {2, 8}, {2, 16}, {3, 1}, {3, 2},
-                           {3, 4}, {3, 8}, {4, 8}, {4, 16}, {6, 8}, {6, 16}};
+const Layout kLayouts[] = {{0, 1}, {0, 2}, {0, 4}, {0, 8}, {0, 16}, {2, 8}, {2, 16}, {3, 1},
+                           {3, 2}, {3, 4}, {3, 8}, {4, 8}, {4, 16}, {6, 8}, {6, 16}};
 
 // The input read a byte at a time; past its end, a generator seeded from it, so that a short input still
 // makes a whole picture.
@@ -74,8 +74,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // libpng writes no gAMA beside an sRGB chunk that disagrees with it.
     s.srgb = flags & 2;
     if ((flags & 1) && !s.srgb) s.gamma = 0.2 + double(in.next()) / 100;
-    static const int kFilters[] = {0, PNG_FILTER_NONE, PNG_FILTER_SUB, PNG_FILTER_UP, PNG_FILTER_AVG, PNG_FILTER_PAETH,
-                                   PNG_ALL_FILTERS};
+    static const int kFilters[] = {
+        0, PNG_FILTER_NONE, PNG_FILTER_SUB, PNG_FILTER_UP, PNG_FILTER_AVG, PNG_FILTER_PAETH, PNG_ALL_FILTERS};
     s.filters = kFilters[(flags >> 2) % std::size(kFilters)];
     s.compression = flags & 0x20 ? in.next() % 10 : -1;
     const bool transparency = flags & 0x40;
@@ -91,8 +91,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Runs of one value now and then, so that colour keys and flat areas are met.
     for (size_t i = 0; i < s.samples.size(); ++i) {
         const uint8_t how = in.next();
-        s.samples[i] = how < 64 && i >= size_t(s.channels()) ? s.samples[i - size_t(s.channels())]
-                                                             : uint16_t((l.bitDepth == 16 ? in.next16() : in.next()) % levels);
+        s.samples[i] = how < 64 && i >= size_t(s.channels())
+                           ? s.samples[i - size_t(s.channels())]
+                           : uint16_t((l.bitDepth == 16 ? in.next16() : in.next()) % levels);
     }
     if (transparency && (l.colourType == PNG_COLOR_TYPE_GRAY || l.colourType == PNG_COLOR_TYPE_RGB)) {
         s.key = true;

@@ -22,15 +22,15 @@ struct Spec {
     int colourType = PNG_COLOR_TYPE_RGB_ALPHA;  // 0 gray, 2 RGB, 3 palette, 4 gray + alpha, 6 RGBA
     int bitDepth = 8;
     bool interlaced = false;
-    std::vector<uint16_t> samples;               // width x height x channels, rows from the top, each < 2^depth
+    std::vector<uint16_t> samples;                // width x height x channels, rows from the top, each < 2^depth
     std::vector<std::array<uint8_t, 3>> palette;  // colour type 3
-    std::vector<uint8_t> paletteAlpha;           // colour type 3: its tRNS, may be shorter than the palette
-    bool key = false;                            // gray or RGB: a tRNS colour key
-    std::array<uint16_t, 3> keyValue{};          // gray in [0]
+    std::vector<uint8_t> paletteAlpha;            // colour type 3: its tRNS, may be shorter than the palette
+    bool key = false;                             // gray or RGB: a tRNS colour key
+    std::array<uint16_t, 3> keyValue{};           // gray in [0]
     // Written only: chunks that must not change the pixels, and how the writer filters and compresses.
-    double gamma = 0;     // a gAMA chunk when above 0
-    bool srgb = false;    // an sRGB chunk
-    int filters = 0;      // PNG_FILTER_* flags; 0: libpng's choice
+    double gamma = 0;      // a gAMA chunk when above 0
+    bool srgb = false;     // an sRGB chunk
+    int filters = 0;       // PNG_FILTER_* flags; 0: libpng's choice
     int compression = -1;  // zlib level; -1: libpng's choice
 
     int channels() const {
@@ -78,7 +78,8 @@ inline std::string write(const Spec& s) {
         return "";
     }
     png_set_write_fn(
-        png, &out, [](png_structp p, png_bytep d, size_t n) { appendBytes(static_cast<std::string*>(png_get_io_ptr(p)), d, n); },
+        png, &out,
+        [](png_structp p, png_bytep d, size_t n) { appendBytes(static_cast<std::string*>(png_get_io_ptr(p)), d, n); },
         nullptr);
     png_set_IHDR(png, info, png_uint_32(s.width), png_uint_32(s.height), s.bitDepth, s.colourType,
                  s.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
@@ -155,7 +156,8 @@ struct Source {
 };
 
 // Everything the read fills lives in the caller's frame, so that libpng's longjmp skips no destructor.
-inline bool readInto(png_structp png, png_infop info, Spec& s, std::vector<uint8_t>& raw, std::vector<png_bytep>& rows) {
+inline bool readInto(png_structp png, png_infop info, Spec& s, std::vector<uint8_t>& raw,
+                     std::vector<png_bytep>& rows) {
     if (setjmp(png_jmpbuf(png))) return false;
     png_read_info(png, info);
     s.width = int(png_get_image_width(png, info));
@@ -175,8 +177,9 @@ inline bool readInto(png_structp png, png_infop info, Spec& s, std::vector<uint8
             s.paletteAlpha.assign(alpha, alpha + alphas);
         } else if (key) {
             s.key = true;
-            s.keyValue = s.colourType == PNG_COLOR_TYPE_GRAY ? std::array<uint16_t, 3>{key->gray, 0, 0}
-                                                            : std::array<uint16_t, 3>{key->red, key->green, key->blue};
+            s.keyValue = s.colourType == PNG_COLOR_TYPE_GRAY
+                             ? std::array<uint16_t, 3>{key->gray, 0, 0}
+                             : std::array<uint16_t, 3>{key->red, key->green, key->blue};
         }
     }
     png_set_interlace_handling(png);
@@ -211,7 +214,8 @@ inline bool readInto(png_structp png, png_infop info, Spec& s, std::vector<uint8
 inline bool read(std::string_view bytes, Spec& s) {
     s = {};
     detail::Source source{bytes};
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, [](png_structp, png_const_charp) {});
+    png_structp png =
+        png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, [](png_structp, png_const_charp) {});
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!info) {
         png_destroy_read_struct(&png, nullptr, nullptr);
