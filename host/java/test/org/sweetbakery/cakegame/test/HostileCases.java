@@ -74,13 +74,14 @@ final class HostileCases {
             Game g = onFirstSurface(data, trace);
             g.frames(5);
             Throwable[] failure = new Throwable[1];
+            int[] pixels = new int[W * H];
             Thread other = new Thread(() -> {
                 try {
                     for (int i = 0; i < 800; ++i) {
                         Check.equal(-1, g.frame(), "frame() off the rendering thread");
                         g.touch(0, 100, 100);
                         g.key(4);
-                        Check.that(!g.readPixels(new int[W * H]), "readPixels off the rendering thread");
+                        Check.that(!g.readPixels(pixels), "readPixels off the rendering thread");
                     }
                 } catch (Throwable t) {
                     failure[0] = t;
@@ -91,9 +92,10 @@ final class HostileCases {
             if (failure[0] != null) throw new AssertionError("on the other thread", failure[0]);
             for (int i = 0; i < 800; ++i) Check.equal(2, g.configure(options(data, trace)), "configure once running");
             g.frames(5);
-        }, new Expect("frame called off the rendering thread", 1, 2), new Expect("touch called off", 1, 2),
-           new Expect("key called off", 1, 2), new Expect("readPixels called off", 1, 2),
-           new Expect("configure after the first surface", 1, 2));
+        // 800 of each within a second or two (a few more on a machine under load): a line a second per kind.
+        }, new Expect("frame called off the rendering thread", 1, 3), new Expect("touch called off", 1, 3),
+           new Expect("key called off", 1, 3), new Expect("readPixels called off", 1, 3),
+           new Expect("configure after the first surface", 1, 3));
         add("configure-nonsense", (data, trace) -> {
             Game g = game();
             Check.equal(2, g.configure("--verbose", null), "a null option");
