@@ -17,6 +17,7 @@
 #include "engine/events/EventDispatcher.h"
 #include "engine/platform/HostInput.h"
 #include "engine/services/AudioEngine.h"
+#include "engine/services/HostPreferences.h"
 #include "engine/services/HttpClient.h"
 #include "engine/services/SettingsStore.h"
 #include "engine/timeline/SceneReader.h"
@@ -44,7 +45,7 @@ struct Engine::Services {
     explicit Services(const EngineConfig& c)
         : platform(createPlatform(c.platform, c)),
           files(c.assetRoot, c.writableDir),
-          store(files.writablePath() + "shared_prefs/settings.xml"),
+          store(SettingsStore::pathIn(files.writablePath()), c.hostPreferences ? c.hostPreferences() : nullptr),
           textures(files) {}
 };
 

@@ -17,6 +17,7 @@ class Director;
 class EventDispatcher;
 class FileUtils;
 class HostInput;
+class HostPreferences;
 class HttpClient;
 class MainQueue;
 class Scheduler;
@@ -30,6 +31,9 @@ struct EngineConfig {
     int screenHeight = 640;
     PlatformKind platform = PlatformKind::Headless;
     std::string windowTitle = "Cake Bakery";
+    // The host's own preference store, asked for once at start; none (or a null answer): the library keeps
+    // the settings store in its own file.
+    std::function<std::unique_ptr<HostPreferences>()> hostPreferences;
 };
 
 class Engine {

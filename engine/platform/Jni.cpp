@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <mutex>
 #include <vector>
 
@@ -225,6 +226,40 @@ std::string Jni::jstringToUtf8(JNIEnv* env, jstring s) {
         }
     }
     return out;
+}
+
+jstring Jni::newString(JNIEnv* env, std::string_view utf8) {
+    if (!env || utf8.size() > static_cast<size_t>(INT_MAX)) return nullptr;
+    // Never NewStringUTF: it takes modified UTF-8, and bytes that are not are undefined behaviour in the VM.
+    // A UTF-16 string has at most as many units as the UTF-8 text has bytes; short ones stay on the stack.
+    jchar small[128];
+    std::vector<jchar> large;
+    jchar* units = small;
+    if (utf8.size() > sizeof small / sizeof small[0]) {
+        large.resize(utf8.size());
+        units = large.data();
+    }
+    size_t n = 0;
+    for (size_t i = 0; i < utf8.size();) {
+        char32_t cp = 0;
+        const size_t len = decodeUtf8(utf8, i, cp);
+        if (len == 0) {
+            units[n++] = 0xFFFD;
+            ++i;
+            continue;
+        }
+        i += len;
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            units[n++] = static_cast<jchar>(0xD800 + (cp >> 10));
+            units[n++] = static_cast<jchar>(0xDC00 + (cp & 0x3FF));
+        } else {
+            units[n++] = static_cast<jchar>(cp);
+        }
+    }
+    jstring s = env->NewString(units, static_cast<jsize>(n));
+    if (!s) clearException(env, "NewString");
+    return s;
 }
 
 }  // namespace stage

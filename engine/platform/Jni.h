@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include <jni.h>
 
@@ -41,6 +42,9 @@ public:
 
     // The string's text as UTF-8 (surrogate pairs joined, a lone surrogate becomes U+FFFD); "" for null.
     static std::string jstringToUtf8(JNIEnv* env, jstring s);
+    // A new local Java string of UTF-8 text: characters outside the BMP as surrogate pairs, each byte that
+    // is not part of well-formed UTF-8 as U+FFFD. Null (exception cleared) when the VM has no room for it.
+    static jstring newString(JNIEnv* env, std::string_view utf8);
 };
 
 }  // namespace stage

@@ -16,6 +16,7 @@
 #include "engine/base/Log.h"
 #include "engine/base/Utf8.h"
 #include "engine/services/AtomicFile.h"
+#include "engine/services/HostPreferences.h"
 
 namespace stage {
 
@@ -34,34 +35,6 @@ constexpr char32_t kByteFirst = 0x10FF80;
 // references apart. Whitespace-only text that is an element's only child is kept (a value of spaces).
 constexpr unsigned kParseFlags = pugi::parse_cdata | pugi::parse_wconv_attribute | pugi::parse_eol |
                                  pugi::parse_ws_pcdata_single;
-
-// Length of the well-formed UTF-8 sequence at s[i] (overlongs, surrogates and > U+10FFFF refused), 0 if none.
-size_t decodeUtf8(std::string_view s, size_t i, char32_t& cp) {
-    const auto b0 = static_cast<unsigned char>(s[i]);
-    if (b0 < 0x80) {
-        cp = b0;
-        return 1;
-    }
-    size_t len;
-    char32_t min;
-    if (b0 >= 0xC2 && b0 <= 0xDF) {
-        len = 2, min = 0x80, cp = b0 & 0x1F;
-    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-        len = 3, min = 0x800, cp = b0 & 0x0F;
-    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-        len = 4, min = 0x10000, cp = b0 & 0x07;
-    } else {
-        return 0;
-    }
-    if (i + len > s.size()) return 0;
-    for (size_t k = 1; k < len; ++k) {
-        const auto b = static_cast<unsigned char>(s[i + k]);
-        if ((b & 0xC0) != 0x80) return 0;
-        cp = (cp << 6) | (b & 0x3F);
-    }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-    return len;
-}
 
 void appendByteRef(std::string& out, unsigned char b) {
     char buf[16];
@@ -353,8 +326,11 @@ private:
     std::thread thread_;
 };
 
-SettingsStore::SettingsStore(std::string filePath)
-    : path_(std::move(filePath)), writer_(std::make_unique<Writer>(path_)) {
+SettingsStore::SettingsStore(std::string filePath) : SettingsStore(std::move(filePath), nullptr) {}
+
+SettingsStore::SettingsStore(std::string filePath, std::unique_ptr<HostPreferences> host)
+    : path_(std::move(filePath)), writer_(std::make_unique<Writer>(path_)), host_(std::move(host)) {
+    if (host_) return;  // nothing of ours on disk to look at
     // Only this store writes these names, and no write of it is under way yet: what is there was cut short.
     if (const int n = removeStrayTemporaries(path_))
         STAGE_LOGW(kTag, "removed %d temporary file%s left beside %s by an interrupted write", n, n == 1 ? "" : "s",
@@ -452,16 +428,19 @@ const SettingsStore::Value* SettingsStore::find(const std::string& key) const {
 }
 
 bool SettingsStore::getBool(const std::string& key, bool def) const {
+    if (host_) return host_->getBool(key, def);
     const Value* v = find(key);
     return v && std::holds_alternative<bool>(*v) ? std::get<bool>(*v) : def;
 }
 
 int SettingsStore::getInt(const std::string& key, int def) const {
+    if (host_) return host_->getInt(key, def);
     const Value* v = find(key);
     return v && std::holds_alternative<int>(*v) ? std::get<int>(*v) : def;
 }
 
 std::string SettingsStore::getString(const std::string& key, const std::string& def) const {
+    if (host_) return host_->getString(key, def);
     const Value* v = find(key);
     return v && std::holds_alternative<std::string>(*v) ? std::get<std::string>(*v) : def;
 }
@@ -471,6 +450,14 @@ void SettingsStore::setInt(const std::string& key, int v) { set(key, Value(v)); 
 void SettingsStore::setString(const std::string& key, const std::string& v) { set(key, Value(v)); }
 
 void SettingsStore::set(const std::string& key, Value v) {
+    if (host_) {
+        // Handed over now, in call order: the host may read it back before the frame ends.
+        if (const bool* b = std::get_if<bool>(&v)) host_->putBool(key, *b);
+        else if (const int* i = std::get_if<int>(&v)) host_->putInt(key, *i);
+        else host_->putString(key, std::get<std::string>(v));
+        if (observer_) observer_(key, v);
+        return;
+    }
     const auto it = index_.find(key);
     if (it == index_.end()) {
         index_.emplace(key, entries_.size());
@@ -490,9 +477,20 @@ void SettingsStore::set(const std::string& key, Value v) {
 
 void SettingsStore::setObserver(Observer o) { observer_ = std::move(o); }
 
-bool SettingsStore::dirty() const { return !writer_->onDisk(version_); }
+bool SettingsStore::dirty() const { return !host_ && !writer_->onDisk(version_); }
 
 const std::string& SettingsStore::path() const { return path_; }
+
+std::string SettingsStore::describe() const {
+    return host_ ? "kept by the host: " + host_->describe() + " (the library keeps no store file)"
+                 : "kept by the library in " + path_;
+}
+
+std::string SettingsStore::pathIn(const std::string& writableDir) {
+    std::string dir = writableDir;
+    if (!dir.empty() && dir.back() != '/') dir += '/';
+    return dir + "shared_prefs/settings.xml";
+}
 
 const char* SettingsStore::typeName(const Value& v) {
     static const char* const kNames[] = {"bool", "int", "string"};
@@ -522,11 +520,13 @@ std::string SettingsStore::serialize() const {
 }
 
 void SettingsStore::flushAsync() {
+    if (host_) return;  // every write is with the host already; it commits on flush
     // Unless the writer already has these contents, or has them on disk.
     if (writer_->needs(version_)) writer_->submit(version_, serialize());
 }
 
 bool SettingsStore::flush() {
+    if (host_) return host_->flush();
     flushAsync();
     return writer_->waitFor(version_);
 }

@@ -1,7 +1,9 @@
-// The persisted key-value store shared with the Java host: typed bool / int / string values kept in the
-// host's shared-preferences XML file. Writes stay in memory until a flush: the director hands the changes to
-// the store's writer thread at the end of every frame (flushAsync) and waits for the disk on background and
-// at exit (flush). File format and escaping: docs/settings-store.md.
+// The persisted key-value store shared with the Java host: typed bool / int / string values. When the host
+// offers its own preferences (HostPreferences) the store lives there: reads ask the host, writes go to it at
+// once, and flush asks it to commit. Otherwise the store keeps the host's shared-preferences XML file itself:
+// writes stay in memory until a flush, the director hands the changes to the store's writer thread at the
+// end of every frame (flushAsync) and waits for the disk on background and at exit (flush). File format and
+// escaping: docs/settings-store.md.
 #pragma once
 
 #include <cstddef>
@@ -16,6 +18,8 @@
 
 namespace stage {
 
+class HostPreferences;
+
 class SettingsStore {
 public:
     using Value = std::variant<bool, int, std::string>;
@@ -26,6 +30,8 @@ public:
     // "<file>.corrupt-N" (one log line) and the store starts empty. Temporary files that an interrupted
     // write left beside it are removed.
     explicit SettingsStore(std::string filePath);
+    // With `host`, the store lives on the host's side and no file is read or written.
+    SettingsStore(std::string filePath, std::unique_ptr<HostPreferences> host);
     ~SettingsStore();  // finishes a write already handed to the writer thread; later changes are not written
     SettingsStore(const SettingsStore&) = delete;
     SettingsStore& operator=(const SettingsStore&) = delete;
@@ -39,7 +45,8 @@ public:
     void setString(const std::string& key, const std::string& v);
 
     void setObserver(Observer o);
-    bool dirty() const;  // changes not yet known to be on disk
+    bool onHost() const { return host_ != nullptr; }
+    bool dirty() const;  // changes not yet known to be on disk (never on the host's side: it has them)
     // Writes every change made so far and returns once it is on disk: true, or false on I/O failure
     // (logged; the changes stay pending). No I/O when nothing changed.
     bool flush();
@@ -48,6 +55,10 @@ public:
     // write the next call tries again.
     void flushAsync();
     const std::string& path() const;
+    // Where the store is kept, for a log line.
+    std::string describe() const;
+    // Where the store of the writable folder `writableDir` lives.
+    static std::string pathIn(const std::string& writableDir);
 
     static const char* typeName(const Value& v);  // "bool", "int" or "string"
 
@@ -75,6 +86,7 @@ private:
     Observer observer_;
     uint64_t version_ = 0;  // counts the changes; the writer reports which version is on disk
     std::unique_ptr<Writer> writer_;
+    std::unique_ptr<HostPreferences> host_;
 };
 
 }  // namespace stage

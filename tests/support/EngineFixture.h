@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "engine/core/Director.h"
 #include "engine/core/Engine.h"
 #include "engine/scene/Scene.h"
+#include "engine/services/HostPreferences.h"
 
 namespace testing_support {
 
@@ -36,6 +39,7 @@ protected:
         c.writableDir = dataDir_;
         c.screenWidth = w;
         c.screenHeight = h;
+        c.hostPreferences = hostPreferences_;
         stage::Engine::start(c);
         auto view = std::make_unique<stage::View>("test", stage::Size(float(w), float(h)));
         view->setDesignResolutionSize(960, 640, stage::ResolutionPolicy::ExactFit);
@@ -72,6 +76,8 @@ protected:
 
     std::string dataDir_;
     std::vector<std::string> trace_;
+    // Set before the engine starts: the host's own preference store (none: the library's file).
+    std::function<std::unique_ptr<stage::HostPreferences>()> hostPreferences_;
     static inline int counter_ = 0;
 };
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/backends/jni/JniPlatform.h"
+#include "engine/backends/jni/JniPreferences.h"
 #include "engine/base/Log.h"
 #include "engine/base/LogLimit.h"
 #include "engine/base/PixelSize.h"
@@ -23,6 +24,7 @@
 #include "engine/platform/HostInput.h"
 #include "engine/platform/HostOptions.h"
 #include "engine/platform/Jni.h"
+#include "engine/services/SettingsStore.h"
 #include "engine/services/StoreTrace.h"
 
 namespace {
@@ -98,8 +100,10 @@ void start(int width, int height) {
     config.screenWidth = width;
     config.screenHeight = height;
     config.platform = stage::PlatformKind::JavaHost;
+    config.hostPreferences = stage::JniPreferences::find;  // the host's own store when it has one
     Engine::start(config);
     stage::traceStoreWrites(Engine::get().store());
+    STAGE_LOGD("SettingsStore", "%s", Engine::get().store().describe().c_str());
     stage::endGameByThrowing();  // under a Java host the library never ends the process itself
     g.started = true;
     g.renderThread = std::this_thread::get_id();

@@ -10,6 +10,7 @@ import java.awt.event.WindowAdapter;
 import java.awt.event.WindowEvent;
 import java.awt.image.BufferedImage;
 import java.awt.image.DataBufferInt;
+import java.nio.file.Path;
 import java.util.ArrayList;
 import java.util.Arrays;
 import java.util.List;
@@ -21,12 +22,14 @@ import javax.swing.JPanel;
 import javax.swing.SwingUtilities;
 import javax.swing.WindowConstants;
 import org.sweetbakery.cakegame.GameNative;
+import org.sweetbakery.cakegame.HostPreferences;
 
 /**
  * A desktop window around the game library that uses nothing but GameNative: the library draws each frame,
  * the window shows it (readPixels), the mouse is the finger, Escape is the back key, minimising pauses the
  * game and restoring resumes it. Frames run at 30 a second on a rendering thread of their own; the window's
- * events are handed to that thread, since every native but configure belongs to it.
+ * events are handed to that thread, since every native but configure belongs to it. The settings store is
+ * the host's own (HostPreferences) on DATA/shared_prefs/settings.xml.
  *
  * Usage: DesktopHost [--screen WxH] [GameNative.configure options: --assets, --data, --trace, --set, --verbose]
  */
@@ -120,6 +123,21 @@ public final class DesktopHost {
         return 0;
     }
 
+    // The library's data folder for these options: --data, else the per-user folder it picks itself.
+    static Path dataFolder(List<String> options) {
+        String data = "";
+        for (int i = 0; i + 1 < options.size(); ++i) {
+            String o = options.get(i);
+            if (o.equals("--data")) data = options.get(i + 1);
+            if (List.of("--assets", "--data", "--trace", "--set").contains(o)) ++i;  // its value
+        }
+        if (!data.isEmpty()) return Path.of(data);
+        String xdg = System.getenv("XDG_DATA_HOME"), home = System.getenv("HOME");
+        Path base = xdg != null && !xdg.isEmpty() ? Path.of(xdg)
+                  : Path.of(home != null && !home.isEmpty() ? home : "/tmp", ".local", "share");
+        return base.resolve("cakegame");
+    }
+
     public static void main(String[] args) throws Exception {
         int w = 960, h = 640;
         List<String> options = new ArrayList<>(Arrays.asList(args));
@@ -141,6 +159,12 @@ public final class DesktopHost {
         if (rc != 0) {
             System.err.println("cakegame desktop host: bad options (see the log above)");
             System.exit(rc);
+        }
+        // The library asks for the host's store at the first surface: it must be open by then.
+        Path data = dataFolder(options);
+        if (!HostPreferences.open(data.resolve("shared_prefs").resolve("settings.xml").toString())) {
+            System.err.println("cakegame desktop host: the data folder " + data + " is in use by another game");
+            System.exit(2);
         }
         DesktopHost host = new DesktopHost(w, h);
         SwingUtilities.invokeAndWait(host::open);

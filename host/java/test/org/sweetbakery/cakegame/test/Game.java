@@ -5,6 +5,7 @@ import java.lang.reflect.Method;
 import java.net.URL;
 import java.net.URLClassLoader;
 import java.util.List;
+import java.util.Set;
 
 /**
  * The library as a host sees it: GameNative loaded through a class loader of its own (as an Android app's
@@ -16,8 +17,16 @@ final class Game {
     private final ClassLoader loader;
     private final Method configure, surfaceChanged, frame, touch, key, pause, resume, accelerometer, readPixels;
 
-    Game(URL... classPath) throws ReflectiveOperationException {
-        loader = new URLClassLoader(classPath, ClassLoader.getPlatformClassLoader());
+    static final String PREFS = "org.sweetbakery.cakegame.HostPreferences";
+
+    Game(Set<String> hidden, URL... classPath) throws ReflectiveOperationException {
+        loader = new URLClassLoader(classPath, ClassLoader.getPlatformClassLoader()) {
+            @Override
+            protected Class<?> findClass(String name) throws ClassNotFoundException {
+                if (hidden.contains(name)) throw new ClassNotFoundException(name);
+                return super.findClass(name);
+            }
+        };
         Class<?> gn = Class.forName("org.sweetbakery.cakegame.GameNative", true, loader);
         configure = gn.getMethod("configure", String[].class);
         surfaceChanged = gn.getMethod("surfaceChanged", int.class, int.class);
@@ -59,6 +68,17 @@ final class Game {
     /** Runs n frames; each must report the game still running. */
     void frames(int n) {
         for (int i = 0; i < n; ++i) Check.equal(-1, frame(), "frame() while the game runs");
+    }
+
+    /** Calls static `method` of the host's class `className` in this loader. */
+    Object callStatic(String className, String method, Class<?>[] types, Object... args) {
+        try {
+            return Class.forName(className, true, loader).getMethod(method, types).invoke(null, args);
+        } catch (InvocationTargetException e) {
+            throw new AssertionError(className + "." + method + " threw", e.getCause());
+        } catch (ReflectiveOperationException e) {
+            throw new AssertionError(e);
+        }
     }
 
     /** The calls a host activity class of this loader has received. */

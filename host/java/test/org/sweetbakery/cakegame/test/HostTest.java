@@ -1,6 +1,8 @@
 package org.sweetbakery.cakegame.test;
 
 import java.io.File;
+import com.sun.net.httpserver.HttpServer;
+import java.net.InetSocketAddress;
 import java.net.URL;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
@@ -11,6 +13,7 @@ import java.util.Comparator;
 import java.util.LinkedHashMap;
 import java.util.List;
 import java.util.Map;
+import java.util.Set;
 import java.util.concurrent.TimeUnit;
 import java.util.stream.Stream;
 import javax.xml.parsers.DocumentBuilderFactory;
@@ -22,7 +25,8 @@ import org.w3c.dom.NodeList;
  * process), started with -Xcheck:jni; the parent checks its exit status and that the JVM's checker and the
  * library's log said only what the case allows.
  *
- * Usage: HostTest CASE...   (system properties cake.hostJar, cake.testHostsJar, cake.libDir)
+ * Usage: HostTest CASE...   (system properties cake.hostJar, cake.testHostsJar, cake.testPrefsJar, cake.runner,
+ *                           cake.libDir)
  */
 public final class HostTest {
     private HostTest() {}
@@ -65,9 +69,65 @@ public final class HostTest {
         LOG.put(name, Arrays.asList(log));
     }
 
+    static URL jar(String property) throws Exception { return new File(System.getProperty(property)).toURI().toURL(); }
+
+    /** A host without HostPreferences: the library keeps the store file itself. */
     static Game game() throws Exception {
-        return new Game(new File(System.getProperty("cake.hostJar")).toURI().toURL(),
-                        new File(System.getProperty("cake.testHostsJar")).toURI().toURL());
+        return new Game(Set.of(Game.PREFS), jar("cake.hostJar"), jar("cake.testHostsJar"));
+    }
+
+    /** A host whose HostPreferences records every call (the tests' own, in front of the desktop one). */
+    static Game recordingGame() throws Exception {
+        return new Game(Set.of(), jar("cake.testPrefsJar"), jar("cake.hostJar"), jar("cake.testHostsJar"));
+    }
+
+    /** The desktop Java host's own HostPreferences, on the data folder's store file. */
+    static Game desktopGame(Path data) throws Exception {
+        Game g = new Game(Set.of(), jar("cake.hostJar"), jar("cake.testHostsJar"));
+        Check.equal(Boolean.TRUE, g.callStatic(Game.PREFS, "open", new Class<?>[] {String.class},
+                                               storeFile(data).toString()), "HostPreferences.open");
+        return g;
+    }
+
+    @SuppressWarnings("unchecked")
+    static List<String> prefsCalls(Game g) {
+        return (List<String>) g.callStatic(Game.PREFS, "calls", new Class<?>[0]);
+    }
+
+    @SuppressWarnings("unchecked")
+    static List<List<Object>> prefsPuts(Game g) {
+        return (List<List<Object>>) g.callStatic(Game.PREFS, "puts", new Class<?>[0]);
+    }
+
+    static void hostSet(Game g, String key, Object value) {
+        g.callStatic(Game.PREFS, "hostSet", new Class<?>[] {String.class, Object.class}, key, value);
+    }
+
+    /** The store writes of the trace as [key, type, value]. */
+    static List<List<Object>> tracedWrites(Trace trace) {
+        List<List<Object>> out = new ArrayList<>();
+        for (String l : trace.events("store")) out.add(Trace.storeWrite(l));
+        return out;
+    }
+
+    /** The value of the last trace write of `key`, or null. */
+    static Object lastWrite(Trace trace, String key) {
+        Object v = null;
+        for (List<Object> w : tracedWrites(trace))
+            if (w.get(0).equals(key)) v = w.get(2);
+        return v;
+    }
+
+    /** From the main menu into the shopping scene: play, the first cake, the board's second board. */
+    static void intoShopping(Game g, Trace trace) {
+        g.tap(PLAY_X, PLAY_Y);
+        g.frames(60);
+        g.tap(px(96), py(240));  // cake0
+        g.frames(165);
+        g.tap(px(640), py(420));  // Board2: the shopping
+        for (int i = 0; i < 60 && !trace.scenes().contains("GamePlaySceneShopping"); ++i) g.frames(1);
+        Check.equal(List.of("Splash", "MainMenu", "GamePlaySceneCakeSelection", "GamePlayScenceSelection",
+                            "GamePlaySceneShopping"), trace.scenes(), "scenes into the shopping");
     }
 
     static String[] options(Path data, Trace trace, String... more) {
@@ -126,7 +186,7 @@ public final class HostTest {
                         "the main menu's calls, getUniqueID once");
             Check.equal(List.of("Splash", "MainMenu"), trace.scenes(), "scenes");
             for (String l : trace.events("host")) Check.equal("true", Trace.field(l, "ok"), "host call found: " + l);
-        });
+        }, new Expect("SettingsStore: kept by the library in .*settings.xml", 1));
         add("missing-getUniqueID", (data, trace) -> {
             String host = "org.sweetbakery.cakegame.test.NoIdHost";
             Game g = onFirstSurface(data, trace, "--set", "hostActivityClass=" + host);
@@ -239,6 +299,144 @@ public final class HostTest {
                 Check.equal(GlContext.pixel(at[0], at[1]), pixels[at[1] * W + at[0]], "pixel " + at[0] + "," + at[1]);
             GlContext.release();
         }, new Expect("drawing with .*OpenGL ES", 1));
+        add("host-store", (data, trace) -> {
+            Game g = recordingGame();
+            Check.equal(0, g.configure(options(data, trace)), "configure");
+            g.surfaceChanged(W, H);
+            g.framesUntilCall(Game.HOST, "showAd(1)", 300);
+            g.frames(30);
+            g.tap(PLAY_X, PLAY_Y);
+            g.frames(60);
+            g.pause();
+            List<String> calls = prefsCalls(g);
+            Check.equal("flush()", calls.get(calls.size() - 1), "the last host store call after pause()");
+            g.resume();
+            g.frames(10);
+            g.key(4);
+            g.frames(45);
+            g.tap(YES_X, YES_Y);
+            Check.equal(0, g.frame(), "frame() once the game ended itself");
+            calls = prefsCalls(g);
+            Check.equal("flush()", calls.get(calls.size() - 1), "the last host store call when frame() returns 0");
+            Check.that(calls.contains("getBoolean(soundState)"), "the game reads through the host: " + calls);
+            List<List<Object>> traced = tracedWrites(trace);
+            Check.that(traced.size() > LAUNCH_WRITES.size(), "store writes traced: " + traced.size());
+            Check.equal(traced, prefsPuts(g), "every traced write is one put, same key, type and value, in order");
+            Check.that(!Files.exists(data.resolve("shared_prefs")), "no store file of the library's own");
+        }, new Expect("kept by the host: org.sweetbakery.cakegame.HostPreferences", 1),
+           new Expect("kept by the library", 0));
+        add("host-use-case", (data, trace) -> {
+            Game g = recordingGame();
+            Check.equal(0, g.configure(options(data, trace)), "configure");
+            g.surfaceChanged(W, H);
+            g.framesUntilCall(Game.HOST, "showAd(1)", 300);
+            g.frames(30);
+            hostSet(g, "useCase", 3);  // the host, while the main menu runs
+            intoShopping(g, trace);
+            g.frames(60);
+            List<String> host = g.calls(Game.HOST);
+            Check.equal(2L, host.stream().filter("loadAd(2)"::equals).count(), "loadAd(2) by the menu and the shopping");
+            Check.that(!host.contains("showAd(2)"), "no showAd(2) with useCase 3: " + host);
+            Check.equal(Boolean.TRUE, lastWrite(trace, "isOnLoading"), "the overlay stays up");
+            Check.equal(Boolean.FALSE, lastWrite(trace, "BigBannerload"), "the overlay stays up");
+        });
+        add("host-wrong-type", (data, trace) -> {
+            Game g = recordingGame();
+            hostSet(g, "soundState", 0);  // an int where the game reads a bool
+            Check.equal(0, g.configure(options(data, trace)), "configure");
+            g.surfaceChanged(W, H);
+            g.framesUntilCall(Game.HOST, "showAd(1)", 300);
+            g.frames(30);
+            g.tap(PLAY_X, PLAY_Y);
+            g.frames(60);
+            Check.equal(List.of("Splash", "MainMenu", "GamePlaySceneCakeSelection"), trace.scenes(), "the game goes on");
+            List<String> volumes = trace.events("music_volume");
+            Check.that(!volumes.isEmpty(), "the music's volume is set");
+            for (String v : volumes) Check.equal("1.0", Trace.field(v, "value"), "the default, sound on: " + v);
+        }, new Expect("getBoolean\\(\"soundState\"\\) threw java.lang.ClassCastException", 1, Integer.MAX_VALUE));
+        add("host-promotion-text", (data, trace) -> {
+            // The promotion metadata's bodies are stored as they came: one with a character outside the BMP,
+            // one with bytes that are not UTF-8.
+            byte[] cake = "cake \uD83C\uDF82 & cr\u00E8me".getBytes(StandardCharsets.UTF_8);
+            byte[] bad = {'b', 'a', 'd', ' ', (byte) 0xFF, (byte) 0xFE, ' ', (byte) 0xC0, (byte) 0xAF, ' ', 'e', 'n', 'd'};
+            HttpServer server = HttpServer.create(new InetSocketAddress("127.0.0.1", 0), 0);
+            for (Object[] route : new Object[][] {{"/big", cake}, {"/more", bad}}) {
+                byte[] body = (byte[]) route[1];
+                server.createContext((String) route[0], x -> {
+                    x.sendResponseHeaders(200, body.length);
+                    x.getResponseBody().write(body);
+                    x.close();
+                });
+            }
+            server.start();
+            try {
+                String base = "http://127.0.0.1:" + server.getAddress().getPort();
+                Game g = recordingGame();
+                Check.equal(0, g.configure(options(data, trace, "--set", "bigBannerMetaUrl=" + base + "/big",
+                                                   "--set", "moreAppsMetaUrl=" + base + "/more")), "configure");
+                g.surfaceChanged(W, H);
+                Map<String, Object> stored = new LinkedHashMap<>();
+                for (int i = 0; i < 600 && stored.size() < 2; ++i) {
+                    g.frames(1);
+                    Thread.sleep(5);
+                    for (List<Object> p : prefsPuts(g))
+                        if (p.get(0).toString().startsWith("rulesload") && !"NULL".equals(p.get(2))) stored.put(p.get(0).toString(), p.get(2));
+                }
+                Check.equal("cake \uD83C\uDF82 & cr\u00E8me", stored.get("rulesloadBiggerBannerResponce"),
+                            "a 4-byte UTF-8 character arrives as its surrogate pair");
+                Check.equal("bad \uFFFD\uFFFD \uFFFD\uFFFD end", stored.get("rulesloadMoreAppResponce"),
+                            "each byte that is not UTF-8 arrives as U+FFFD");
+            } finally {
+                server.stop(0);
+            }
+        });
+        add("desktop-prefs", (data, trace) -> {
+            // A store as the library writes it: a control character and a byte that is not UTF-8 as
+            // references, types the game does not read.
+            String before = "<?xml version='1.0' encoding='utf-8' standalone='yes' ?>\n<map>\n"
+                + "    <boolean name=\"soundState\" value=\"false\" />\n"
+                + "    <long name=\"installTime\" value=\"1700000000123\" />\n"
+                + "    <string name=\"note\">a&#1;b &amp; &#x10FFFF;</string>\n"
+                + "    <set name=\"seen\">\n        <string>x</string>\n    </set>\n"
+                + "</map>\n";
+            Files.createDirectories(storeFile(data).getParent());
+            Files.writeString(storeFile(data), before);
+            Game g = desktopGame(data);
+            Check.equal("a\u0001b & \uDBFF\uDFFF", g.callStatic(Game.PREFS, "getString",
+                        new Class<?>[] {String.class, String.class}, "note", ""), "a control character reference");
+            Check.equal(0, g.configure(options(data, trace)), "configure");
+            g.surfaceChanged(W, H);
+            g.framesUntilCall(Game.HOST, "showAd(1)", 300);
+            g.frames(30);
+            for (String v : trace.events("music_volume")) Check.equal("0.0", Trace.field(v, "value"), "sound off: " + v);
+            g.key(4);
+            g.frames(45);
+            g.tap(YES_X, YES_Y);
+            Check.equal(0, g.frame(), "frame() once the game ended itself");
+            String after = Files.readString(storeFile(data));
+            for (String kept : new String[] {"<long name=\"installTime\" value=\"1700000000123\" />",
+                                             "<set name=\"seen\">\n        <string>x</string>\n    </set>",
+                                             "<string name=\"note\">a&#1;b &amp; \uDBFF\uDFFF</string>",
+                                             "<boolean name=\"soundState\" value=\"false\" />",
+                                             "<boolean name=\"exitVisible\" value=\"false\" />"})
+                Check.that(after.contains(kept), "kept in the file: " + kept + "\n" + after);
+            try (Stream<Path> files = Files.list(storeFile(data).getParent())) {
+                List<String> names = files.map(p -> p.getFileName().toString()).sorted().toList();
+                Check.equal(List.of("settings.xml", "settings.xml.lock"), names, "no temporary file left");
+            }
+            // The file reads back in the runner: the sound stays off.
+            g.callStatic(Game.PREFS, "close", new Class<?>[0]);
+            Path script = data.resolve("wait.txt");
+            Files.writeString(script, "wait 1\n");
+            Path runTrace = data.resolve("run.jsonl");
+            Process run = new ProcessBuilder(System.getProperty("cake.runner"), "run", script.toString(), "--data",
+                                             data.toString(), "--trace", runTrace.toString())
+                              .redirectErrorStream(true).redirectOutput(data.resolve("run.log").toFile()).start();
+            Check.equal(0, run.waitFor(), "cakegame run on the desktop host's store");
+            List<String> volumes = new Trace(runTrace).events("music_volume");
+            Check.that(!volumes.isEmpty(), "the run sets the music's volume");
+            for (String v : volumes) Check.equal("0.0", Trace.field(v, "value"), "sound off in the run: " + v);
+        });
         add("bad-option", (data, trace) -> {
             Game g = game();
             Check.equal(2, g.configure("--frobnicate"), "unknown option");
@@ -283,6 +481,8 @@ public final class HostTest {
             "-Djava.library.path=" + System.getProperty("cake.libDir"),
             "-Dcake.hostJar=" + System.getProperty("cake.hostJar"),
             "-Dcake.testHostsJar=" + System.getProperty("cake.testHostsJar"),
+            "-Dcake.testPrefsJar=" + System.getProperty("cake.testPrefsJar"),
+            "-Dcake.runner=" + System.getProperty("cake.runner"),
             "-cp", System.getProperty("java.class.path"), HostTest.class.getName(), "--child", name));
         // The child writes to a file, not to a pipe read to its end: that read would wait as long as a hung
         // child does, and the time limit would never be reached.
