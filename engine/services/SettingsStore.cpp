@@ -11,12 +11,15 @@
 #include <system_error>
 #include <thread>
 
+#include <sys/stat.h>
+
 #include <pugixml.hpp>
 
 #include "engine/base/Log.h"
 #include "engine/base/Utf8.h"
 #include "engine/services/AtomicFile.h"
 #include "engine/services/HostPreferences.h"
+#include "engine/services/StoreLock.h"
 
 namespace stage {
 
@@ -220,9 +223,31 @@ size_t elementEnd(std::string_view doc, size_t start) {
 
 }  // namespace
 
+// What identifies the file's content on disk without reading it: a rename puts a new inode in place, a
+// rewrite in place changes the modification time (and mostly the size).
+struct SettingsStore::DiskStamp {
+    bool exists = false;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t size = 0;
+    int64_t mtimeNs = 0;
+
+    static DiskStamp of(const struct stat& st) {
+        return {true, st.st_dev, st.st_ino, st.st_size,
+                static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+    }
+    static DiskStamp at(const std::string& path) {
+        struct stat st {};
+        return ::stat(path.c_str(), &st) == 0 ? of(st) : DiskStamp{};
+    }
+    bool operator==(const DiskStamp&) const = default;
+};
+
 // The store's own thread for the disk: it writes the newest snapshot it was given, one at a time, so the
 // frame that changed a value pays only for the snapshot. A snapshot not yet started is replaced by a newer
-// one. Every field below is guarded by mutex_.
+// one. Before each write it checks that the file is still the one this store last read or wrote: if someone
+// else changed it, nothing is written and the store merges first (conflicted). Every field below is guarded
+// by mutex_.
 class SettingsStore::Writer {
 public:
     explicit Writer(std::string path) : path_(std::move(path)) {}
@@ -241,6 +266,11 @@ public:
         return written_ == version;
     }
 
+    uint64_t written() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return written_;
+    }
+
     // Whether `version` must be handed over: not on disk, and not already with the writer unless its
     // attempt failed and nothing else is under way (then it is tried again).
     bool needs(uint64_t version) const {
@@ -248,6 +278,19 @@ public:
         if (written_ == version) return false;
         if (handed_ != version) return true;
         return failed_ && !busy_ && !queued_;
+    }
+
+    // The last attempt found the file changed by someone else, and nothing is under way: time to merge.
+    bool conflicted() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return conflict_ && !busy_ && !queued_;
+    }
+
+    // The file on disk is now known to be `stamp` (loaded, or read for a merge).
+    void rebase(const DiskStamp& stamp) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        base_ = stamp;
+        conflict_ = false;
     }
 
     void submit(uint64_t version, std::string data) {
@@ -294,15 +337,23 @@ private:
         Snapshot snap = std::move(*queued_);
         queued_.reset();
         busy_ = true;
+        const DiskStamp expected = base_;
         lock.unlock();
         std::string error;
+        bool ok = false;
+        const bool changed = DiskStamp::at(path_) != expected;
         // 0660: the mode the host gives its own preference files.
-        const bool ok = replaceFileAtomically(path_, snap.data, 0660, true, error);
+        if (!changed) ok = replaceFileAtomically(path_, snap.data, 0660, true, error);
+        const DiskStamp now = ok ? DiskStamp::at(path_) : DiskStamp{};
         lock.lock();
         busy_ = false;
         failed_ = !ok;
-        if (ok) {
+        if (changed) {
+            conflict_ = true;
+            if (stop_) STAGE_LOGE(kTag, "%s changed on disk at the end: the last changes are not written", path_.c_str());
+        } else if (ok) {
             written_ = snap.version;
+            base_ = now;
             failureLogged_ = false;
         } else if (!failureLogged_) {
             // One line per run of failures: a full disk would otherwise log every frame.
@@ -319,8 +370,10 @@ private:
     std::optional<Snapshot> queued_;
     uint64_t handed_ = 0;   // newest version given to the writer
     uint64_t written_ = 0;  // newest version on disk (0: the file as loaded)
+    DiskStamp base_;        // the file as this store last read or wrote it
     bool busy_ = false;
-    bool failed_ = false;  // the last attempt failed
+    bool failed_ = false;    // the last attempt failed
+    bool conflict_ = false;  // the last attempt found the file changed by someone else
     bool failureLogged_ = false;
     bool stop_ = false;
     std::thread thread_;
@@ -331,21 +384,41 @@ SettingsStore::SettingsStore(std::string filePath) : SettingsStore(std::move(fil
 SettingsStore::SettingsStore(std::string filePath, std::unique_ptr<HostPreferences> host)
     : path_(std::move(filePath)), writer_(std::make_unique<Writer>(path_)), host_(std::move(host)) {
     if (host_) return;  // nothing of ours on disk to look at
-    // Only this store writes these names, and no write of it is under way yet: what is there was cut short.
-    if (const int n = removeStrayTemporaries(path_))
+    lock_ = std::make_unique<StoreLock>(path_);
+    if (lock_->state() == StoreLock::State::Busy) {
+        const long pid = lock_->holder();
+        STAGE_LOGW(kTag, "%s is in use by another process%s: what it writes is merged at each write-back",
+                   path_.c_str(), pid > 0 ? (" (" + std::to_string(pid) + ")").c_str() : "");
+    } else if (lock_->state() == StoreLock::State::Unavailable) {
+        STAGE_LOGW(kTag, "cannot lock %s (%s): what another process writes is merged at each write-back",
+                   path_.c_str(), lock_->problem().c_str());
+    } else if (const int n = removeStrayTemporaries(path_)) {
+        // We hold the lock, so no write of another store is under way: what is there was cut short.
         STAGE_LOGW(kTag, "removed %d temporary file%s left beside %s by an interrupted write", n, n == 1 ? "" : "s",
                    path_.c_str());
-    load();
+    }
+    std::vector<Entry> entries;
+    std::unordered_map<std::string, size_t> index;
+    writer_->rebase(read(entries, index));
+    entries_ = std::move(entries);
+    index_ = std::move(index);
 }
 
 SettingsStore::~SettingsStore() = default;
 
-void SettingsStore::load() {
+bool SettingsStore::heldElsewhere() const { return lock_ && lock_->state() == StoreLock::State::Busy; }
+
+long SettingsStore::lockHolder() const { return lock_ ? lock_->holder() : 0; }
+
+SettingsStore::DiskStamp SettingsStore::read(std::vector<Entry>& entries,
+                                             std::unordered_map<std::string, size_t>& index) {
     std::FILE* f = std::fopen(path_.c_str(), "rb");
     if (!f) {
         if (errno != ENOENT) setAside(std::string("cannot be opened: ") + std::strerror(errno));
-        return;
+        return {};
     }
+    struct stat st {};
+    const DiskStamp stamp = ::fstat(fileno(f), &st) == 0 ? DiskStamp::of(st) : DiskStamp{};
     std::string data;
     char buf[8192];
     size_t n;
@@ -355,20 +428,31 @@ void SettingsStore::load() {
     std::fclose(f);
     if (readFailed) {
         setAside(std::string("cannot be read: ") + std::strerror(readErrno));
-        return;
+        return {};
     }
+    std::string why;
+    if (!parse(data, entries, index, why)) {
+        entries.clear();
+        index.clear();
+        setAside(why);
+        return {};
+    }
+    return stamp;
+}
 
+bool SettingsStore::parse(const std::string& data, std::vector<Entry>& entries,
+                          std::unordered_map<std::string, size_t>& index, std::string& why) {
     pugi::xml_document doc;
     const pugi::xml_parse_result result = doc.load_buffer(data.data(), data.size(), kParseFlags, pugi::encoding_utf8);
     if (!result) {
-        setAside(std::string("is not valid XML (") + result.description() + " at byte " +
-                 std::to_string(result.offset) + ")");
-        return;
+        why = std::string("is not valid XML (") + result.description() + " at byte " + std::to_string(result.offset) +
+              ")";
+        return false;
     }
     const pugi::xml_node map = doc.document_element();
     if (std::string_view(map.name()) != "map") {
-        setAside("has no <map> root");
-        return;
+        why = "has no <map> root";
+        return false;
     }
     for (pugi::xml_node el : map.children()) {
         if (el.type() != pugi::node_element) continue;
@@ -386,23 +470,52 @@ void SettingsStore::load() {
             const size_t end = begin < data.size() && data[begin] == '<' ? elementEnd(data, begin)
                                                                          : std::string_view::npos;
             if (end == std::string_view::npos) {
-                entries_.clear();
-                index_.clear();
-                setAside("holds markup that cannot be kept");
-                return;
+                why = "holds markup that cannot be kept";
+                return false;
             }
             e.markup = "    " + data.substr(begin, end - begin) + "\n";
         }
         if (e.named) {
-            const auto it = index_.find(e.key);
-            if (it != index_.end()) {
-                entries_[it->second] = std::move(e);  // a repeated key: the last one wins, as on the host
+            const auto it = index.find(e.key);
+            if (it != index.end()) {
+                entries[it->second] = std::move(e);  // a repeated key: the last one wins, as on the host
                 continue;
             }
-            index_.emplace(e.key, entries_.size());
+            index.emplace(e.key, entries.size());
         }
-        entries_.push_back(std::move(e));
+        entries.push_back(std::move(e));
     }
+    return true;
+}
+
+void SettingsStore::merge() {
+    std::vector<Entry> merged;
+    std::unordered_map<std::string, size_t> index;
+    const DiskStamp stamp = read(merged, index);  // a file that cannot be read is set aside
+    int kept = 0;
+    // A file gone since (deleted by hand, say) or set aside leaves nothing to merge with: everything the
+    // store holds is written again. Otherwise ours are the keys changed since this store's last write; every
+    // other key takes the file's value, or goes when the other writer removed it.
+    if (stamp.exists) {
+        const uint64_t onDisk = writer_->written();
+        for (Entry& e : entries_) {
+            if (!e.named || !e.value || e.changed <= onDisk) continue;
+            ++kept;
+            const auto it = index.find(e.key);
+            if (it != index.end()) {
+                merged[it->second] = std::move(e);
+            } else {
+                index.emplace(e.key, merged.size());
+                merged.push_back(std::move(e));
+            }
+        }
+        entries_ = std::move(merged);
+        index_ = std::move(index);
+    }
+    STAGE_LOGD(kTag, "%s was changed by another writer: merged, %d key%s of this run kept", path_.c_str(), kept,
+               kept == 1 ? "" : "s");
+    ++version_;
+    writer_->rebase(stamp);
 }
 
 void SettingsStore::setAside(const std::string& why) {
@@ -461,15 +574,15 @@ void SettingsStore::set(const std::string& key, Value v) {
     const auto it = index_.find(key);
     if (it == index_.end()) {
         index_.emplace(key, entries_.size());
-        entries_.push_back(Entry{key, true, v, {}});
         ++version_;
+        entries_.push_back(Entry{key, true, v, {}, version_});
     } else {
         Entry& e = entries_[it->second];
         // Rewriting the value already stored changes nothing on disk (the game rewrites flags every scene).
         if (!e.value || *e.value != v) {
             e.value = v;
             e.markup.clear();
-            ++version_;
+            e.changed = ++version_;
         }
     }
     if (observer_) observer_(key, v);
@@ -521,14 +634,21 @@ std::string SettingsStore::serialize() const {
 
 void SettingsStore::flushAsync() {
     if (host_) return;  // every write is with the host already; it commits on flush
+    if (writer_->conflicted()) merge();
     // Unless the writer already has these contents, or has them on disk.
     if (writer_->needs(version_)) writer_->submit(version_, serialize());
 }
 
 bool SettingsStore::flush() {
     if (host_) return host_->flush();
-    flushAsync();
-    return writer_->waitFor(version_);
+    // Each round that finds the file changed by someone else merges and tries again; a writer that keeps
+    // rewriting it faster than that wins the last round.
+    for (int round = 0; round < 4; ++round) {
+        flushAsync();
+        if (writer_->waitFor(version_)) return true;
+        if (!writer_->conflicted()) return false;  // an I/O failure, logged by the writer
+    }
+    return false;
 }
 
 }  // namespace stage

@@ -19,6 +19,7 @@
 namespace stage {
 
 class HostPreferences;
+class StoreLock;
 
 class SettingsStore {
 public:
@@ -26,9 +27,10 @@ public:
     // Sees every write (key, value) in call order, also writes that change nothing.
     using Observer = std::function<void(const std::string& key, const Value& value)>;
 
-    // Loads the file when present. A file that cannot be read or parsed is renamed to
-    // "<file>.corrupt-N" (one log line) and the store starts empty. Temporary files that an interrupted
-    // write left beside it are removed.
+    // Takes the store's advisory lock (StoreLock), then loads the file when present. A file that cannot be
+    // read or parsed is renamed to "<file>.corrupt-N" (one log line) and the store starts empty. With the
+    // lock held, temporary files that an interrupted write left beside it are removed. Without it (another
+    // process holds it: logged) the store works all the same, and the merge keeps both sides' changes.
     explicit SettingsStore(std::string filePath);
     // With `host`, the store lives on the host's side and no file is read or written.
     SettingsStore(std::string filePath, std::unique_ptr<HostPreferences> host);
@@ -46,9 +48,14 @@ public:
 
     void setObserver(Observer o);
     bool onHost() const { return host_ != nullptr; }
+    // Another process holds the file's lock (it was taken at open); the pid when known, else 0.
+    bool heldElsewhere() const;
+    long lockHolder() const;
     bool dirty() const;  // changes not yet known to be on disk (never on the host's side: it has them)
     // Writes every change made so far and returns once it is on disk: true, or false on I/O failure
-    // (logged; the changes stay pending). No I/O when nothing changed.
+    // (logged; the changes stay pending). No I/O when nothing changed. A file that someone else changed
+    // since this store read or wrote it is merged first: keys this store did not change since its last
+    // write take the file's values, its own changes win.
     bool flush();
     // Hands a snapshot of the changes to the writer thread and returns at once. A snapshot not yet started
     // is replaced by a newer one, so a run of changing frames costs one write at a time. After a failed
@@ -70,11 +77,17 @@ private:
         bool named = false;
         std::optional<Value> value;
         std::string markup;
+        uint64_t changed = 0;  // the store's version when this store last changed it (0: as read)
     };
 
     class Writer;
+    struct DiskStamp;
 
-    void load();
+    // Reads the file into entries; what identifies the file read (none when absent or set aside).
+    DiskStamp read(std::vector<Entry>& entries, std::unordered_map<std::string, size_t>& index);
+    static bool parse(const std::string& data, std::vector<Entry>& entries,
+                      std::unordered_map<std::string, size_t>& index, std::string& why);
+    void merge();
     void setAside(const std::string& why);
     void set(const std::string& key, Value v);
     const Value* find(const std::string& key) const;
@@ -85,6 +98,7 @@ private:
     std::unordered_map<std::string, size_t> index_;  // key -> entries_ position
     Observer observer_;
     uint64_t version_ = 0;  // counts the changes; the writer reports which version is on disk
+    std::unique_ptr<StoreLock> lock_;  // declared before the writer: released after its final write
     std::unique_ptr<Writer> writer_;
     std::unique_ptr<HostPreferences> host_;
 };

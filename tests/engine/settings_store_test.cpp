@@ -31,6 +31,9 @@ void writeBytes(const fs::path& p, const std::string& bytes) {
     std::ofstream(p, std::ios::binary) << bytes;
 }
 
+// What a store leaves in its folder: the file and the lock file it holds while open.
+const std::vector<std::string> kStoreFiles = {"settings.xml", "settings.xml.lock"};
+
 // Every name in the folder, to see what a write left behind.
 std::vector<std::string> listDir(const fs::path& dir) {
     std::vector<std::string> names;
@@ -308,12 +311,12 @@ protected:
     }
     void expectOldFileIntact() {
         EXPECT_EQ(testsupport::readFile(file), before);
-        EXPECT_EQ(listDir(dir), std::vector<std::string>{"settings.xml"});
+        EXPECT_EQ(listDir(dir), kStoreFiles);
         EXPECT_TRUE(store->dirty());
     }
     void expectRetrySucceeds() {
         ASSERT_TRUE(store->flush());
-        EXPECT_EQ(listDir(dir), std::vector<std::string>{"settings.xml"});
+        EXPECT_EQ(listDir(dir), kStoreFiles);
         EXPECT_EQ(SettingsStore(file.string()).getString("kept"), std::string(64 * 1024, 'n'));
     }
     std::string before;
@@ -390,13 +393,13 @@ TEST_F(SettingsStoreTest, FlushAsyncWritesInTheBackgroundAndFlushWaitsForIt) {
         ASSERT_TRUE(s.flush());
         EXPECT_FALSE(s.dirty());
         EXPECT_EQ(SettingsStore(file.string()).getInt("n"), 201);
-        EXPECT_EQ(listDir(dir), std::vector<std::string>{"settings.xml"});
+        EXPECT_EQ(listDir(dir), kStoreFiles);
 
         s.setInt("n", 202);
         s.flushAsync();
     }  // the store's end finishes the write it was handed
     EXPECT_EQ(SettingsStore(file.string()).getInt("n"), 202);
-    EXPECT_EQ(listDir(dir), std::vector<std::string>{"settings.xml"});
+    EXPECT_EQ(listDir(dir), kStoreFiles);
 }
 
 TEST_F(SettingsStoreTest, FlushAsyncTriesAgainAfterAFailedWrite) {
@@ -456,9 +459,86 @@ TEST_F(SettingsStoreTest, AKillAtAnyMomentLeavesAWholeFile) {
         EXPECT_GE(counter, lastSeen) << "a newer file never goes back to an older one";
         EXPECT_EQ(s.getString("payload").size(), counter < 0 ? 0u : static_cast<size_t>(counter % 5000));
         lastSeen = counter;
-        EXPECT_EQ(listDir(dir), std::vector<std::string>{"settings.xml"});
+        EXPECT_EQ(listDir(dir), kStoreFiles);
     }
     EXPECT_GT(lastSeen, 0) << "the children did write";
+}
+
+// ---- two writers on one file ----------------------------------------------------------------------------
+
+// The second store of a file finds it locked (and says so); whichever writes back later merges what the
+// other wrote, so neither loses the other's changes.
+TEST_F(SettingsStoreTest, TwoStoresOnOneFileKeepEachOthersWrites) {
+    SettingsStore a(file.string());
+    ::testing::internal::CaptureStderr();
+    SettingsStore b(file.string());
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(a.heldElsewhere());
+    EXPECT_TRUE(b.heldElsewhere());
+    EXPECT_NE(log.find("in use by another process"), std::string::npos) << log;
+
+    a.setBool("soundState", false);  // A turns the sound off
+    ASSERT_TRUE(a.flush());
+    b.setBool("touchState", false);  // B never touched the sound
+    b.setInt("n", 2);
+    ASSERT_TRUE(b.flush());
+    EXPECT_FALSE(b.getBool("soundState", true)) << "B reads what A wrote once it merged";
+    a.setInt("n", 1);  // after B's write: A's own change wins
+    ASSERT_TRUE(a.flush());
+
+    SettingsStore after(file.string());
+    EXPECT_FALSE(after.getBool("soundState", true));
+    EXPECT_FALSE(after.getBool("touchState", true));
+    EXPECT_EQ(after.getInt("n"), 1);
+}
+
+TEST_F(SettingsStoreTest, AFileChangedBehindTheStoresBackIsMergedAtWriteBack) {
+    // The other writer changes a key the store does not touch again, the key it changes next, removes one,
+    // and adds keys of its own, one of a type the game does not read.
+    const std::string theirs =
+        "<?xml version='1.0' encoding='utf-8' standalone='yes' ?>\n<map>\n"
+        "    <int name=\"kept\" value=\"2\" />\n    <int name=\"mine\" value=\"2\" />\n"
+        "    <long name=\"installTime\" value=\"17\" />\n    <boolean name=\"BigBannerCross\" value=\"true\" />\n"
+        "</map>\n";
+    for (const bool byRename : {false, true}) {
+        SCOPED_TRACE(byRename ? "replaced by a rename" : "rewritten in place");
+        fs::remove(file);
+        SettingsStore s(file.string());
+        for (const char* key : {"kept", "mine", "dropped"}) s.setInt(key, 1);
+        ASSERT_TRUE(s.flush());
+        if (byRename) {
+            writeBytes(dir / "theirs.tmp", theirs);
+            fs::rename(dir / "theirs.tmp", file);
+        } else {
+            writeBytes(file, theirs);
+        }
+        s.setInt("mine", 3);
+        ASSERT_TRUE(s.flush());
+
+        EXPECT_EQ(s.getInt("kept"), 2) << "a key the store did not change takes the file's value";
+        EXPECT_TRUE(s.getBool("BigBannerCross"));
+        SettingsStore after(file.string());
+        EXPECT_EQ(after.getInt("kept"), 2);
+        EXPECT_EQ(after.getInt("mine"), 3) << "the store's own change wins";
+        EXPECT_EQ(after.getInt("dropped", -1), -1) << "removed by the other writer";
+        EXPECT_TRUE(after.getBool("BigBannerCross"));
+        EXPECT_NE(testsupport::readFile(file).find("<long name=\"installTime\" value=\"17\" />"), std::string::npos);
+    }
+}
+
+TEST_F(SettingsStoreTest, AFileDamagedBehindTheStoresBackIsSetAsideAndTheStoreWritten) {
+    SettingsStore s(file.string());
+    s.setInt("a", 1);
+    ASSERT_TRUE(s.flush());
+    writeBytes(file, "<map><int name=");  // a writer that does not write atomically, cut short
+    s.setInt("b", 2);
+    ::testing::internal::CaptureStderr();
+    ASSERT_TRUE(s.flush());
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(testsupport::readFile(dir / "settings.xml.corrupt-1"), "<map><int name=");
+    SettingsStore after(file.string());
+    EXPECT_EQ(after.getInt("a"), 1);
+    EXPECT_EQ(after.getInt("b"), 2);
 }
 
 // ---- files left by an interrupted write -----------------------------------------------------------------
@@ -481,7 +561,7 @@ TEST_F(SettingsStoreTest, OpeningRemovesTemporaryFilesOfAnInterruptedWrite) {
     EXPECT_EQ(s.getInt("a"), 1);
     EXPECT_EQ(listDir(dir),
               (std::vector<std::string>{"other.xml.tmp-Ab12Cd", "settings.xml", "settings.xml.corrupt-1",
-                                        "settings.xml.tmp-DIRECT", "settings.xml.tmp-short"}));
+                                        "settings.xml.lock", "settings.xml.tmp-DIRECT", "settings.xml.tmp-short"}));
     EXPECT_NE(log.find("removed 2 temporary files"), std::string::npos) << log;
 }
 

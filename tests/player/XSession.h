@@ -23,6 +23,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tests/support/Files.h"
+#include "tests/support/ScratchDir.h"
 #include "tests/tools/RunCakegame.h"
 
 extern char** environ;
@@ -203,6 +204,11 @@ public:
         bool audioChosen = false;
         for (const auto& v : env) audioChosen = audioChosen || v.rfind("SDL_AUDIODRIVER=", 0) == 0;
         if (!audioChosen) e.push_back("SDL_AUDIODRIVER=dummy");  // no sound card on a build machine
+        // A per-user data folder of this player's own: not the user's, and not another player's (a second game
+        // on one data folder is refused).
+        bool homeChosen = false;
+        for (const auto& v : env) homeChosen = homeChosen || v.rfind("XDG_DATA_HOME=", 0) == 0;
+        if (!homeChosen) e.push_back("XDG_DATA_HOME=" + dataHome_.path());
         e.insert(e.end(), env.begin(), env.end());
         if (!process_.start(argv, e)) return false;
         std::string id = display_.xdo("search --sync --onlyvisible --pid " + std::to_string(process_.pid()));
@@ -212,6 +218,7 @@ public:
         return true;
     }
     const std::string& window() const { return window_; }
+    const std::string& dataHome() const { return dataHome_.path(); }
     std::vector<Json> trace() const { return readTrace(trace_); }
 
     // Waits until the trace holds a line for which `match` is true.
@@ -262,6 +269,7 @@ public:
 private:
     const Display& display_;
     std::string trace_;
+    testsupport::ScratchDir dataHome_;  // before the process: removed once it has ended
     Child process_;
     std::string window_;
 };

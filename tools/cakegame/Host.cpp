@@ -12,6 +12,7 @@
 #include "engine/core/NativeEntry.h"
 #include "engine/scene/Scene.h"
 #include "engine/services/SettingsStore.h"
+#include "engine/services/StoreLock.h"
 #include "engine/services/StoreTrace.h"
 #include "game/common/BuildSettings.h"
 #include "tools/cakegame/InstallLayout.h"
@@ -45,6 +46,16 @@ bool Host::launch(std::string& error) {
         ownsData_ = !window_;
     }
     for (auto& [name, value] : options_.settings) cake::buildSettings().set(name, value);
+    // One game per data folder: a second would write the same store. Asked before anything opens (a
+    // window), and again of the store itself, which holds the lock from then on.
+    auto refuse = [&](long pid) {
+        storeBusy_ = true;
+        error = "the data folder " + options_.data + " is in use by another game" +
+                (pid > 0 ? " (process " + std::to_string(pid) + ")" : "") + ": its settings store is locked";
+        return false;
+    };
+    if (StoreLock probe(SettingsStore::pathIn(options_.data)); probe.state() == StoreLock::State::Busy)
+        return refuse(probe.holder());
 
     // In a window someone may follow the trace as it grows (tail -f, a test): each line goes out whole.
     if (!trace_.open(options_.trace, options_.traceAppend, window_, observer_)) {
@@ -60,6 +71,7 @@ bool Host::launch(std::string& error) {
     config.screenHeight = options_.screenH;
     config.platform = window_ ? PlatformKind::Window : PlatformKind::Headless;
     Engine::start(config);
+    if (Engine::get().store().heldElsewhere()) return refuse(Engine::get().store().lockHolder());
     traceStoreWrites(Engine::get().store());
 
     // As the device does: the library-load hook, then the surface attributes, then the launch.

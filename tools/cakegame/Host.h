@@ -23,8 +23,10 @@ public:
     Host(const Host&) = delete;
     Host& operator=(const Host&) = delete;
 
-    // Engine, native entry, surface attributes, launch handler: frame 0.
+    // Engine, native entry, surface attributes, launch handler: frame 0. False with the reason; refused
+    // (storeBusy) when another process holds the data folder's settings store.
     bool launch(std::string& error);
+    bool storeBusy() const { return storeBusy_; }
     // Set before launch: sees every trace line, after it is written to --trace (if any).
     void observeTrace(std::function<void(const std::string&)> observer) { observer_ = std::move(observer); }
 
@@ -56,6 +58,7 @@ private:
     Options options_;
     bool window_;
     bool ownsData_ = false;
+    bool storeBusy_ = false;
     stage::trace::File trace_;
     bool ended_ = false;
     std::function<void(const std::string&)> observer_;

@@ -83,7 +83,7 @@ int playCommand(const Options& options) {
             std::string why;
             if (!host.launch(why)) {
                 std::fprintf(stderr, "cakegame play: %s\n", why.c_str());
-                status = 1;
+                status = host.storeBusy() ? 2 : 1;
             } else if (!o.start.empty() && !startScene(o.start, why)) {
                 std::fprintf(stderr, "cakegame play: %s\n", why.c_str());
                 status = 2;

@@ -40,7 +40,7 @@ int runCommand(const Options& options) {
         std::string why;
         if (!host.launch(why)) {
             std::fprintf(stderr, "cakegame run: %s\n", why.c_str());
-            return 1;
+            return host.storeBusy() ? 2 : 1;
         }
         if (!options.start.empty() && !startScene(options.start, why)) {
             std::fprintf(stderr, "cakegame run: %s\n", why.c_str());

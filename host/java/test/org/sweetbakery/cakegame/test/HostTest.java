@@ -424,6 +424,15 @@ public final class HostTest {
                 List<String> names = files.map(p -> p.getFileName().toString()).sorted().toList();
                 Check.equal(List.of("settings.xml", "settings.xml.lock"), names, "no temporary file left");
             }
+            // While the desktop host holds the store, a `cakegame play` on the same folder is refused.
+            ProcessBuilder second = new ProcessBuilder(System.getProperty("cake.runner"), "play", "--data",
+                                                       data.toString()).redirectErrorStream(true)
+                                        .redirectOutput(data.resolve("play.log").toFile());
+            for (String v : List.of("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER")) second.environment().remove(v);
+            Check.equal(2, second.start().waitFor(), "a second game on the data folder");
+            Check.that(Files.readString(data.resolve("play.log")).contains("is in use by another game"),
+                       "it says why: " + Files.readString(data.resolve("play.log")));
+            Check.equal(after, Files.readString(storeFile(data)), "the store left as it was");
             // The file reads back in the runner: the sound stays off.
             g.callStatic(Game.PREFS, "close", new Class<?>[0]);
             Path script = data.resolve("wait.txt");
