@@ -350,7 +350,8 @@ private:
         failed_ = !ok;
         if (changed) {
             conflict_ = true;
-            if (stop_) STAGE_LOGE(kTag, "%s changed on disk at the end: the last changes are not written", path_.c_str());
+            if (stop_)
+                STAGE_LOGE(kTag, "%s changed on disk at the end: the last changes are not written", path_.c_str());
         } else if (ok) {
             written_ = snap.version;
             base_ = now;

@@ -97,7 +97,7 @@ private:
     std::vector<Entry> entries_;                     // file order, new keys appended
     std::unordered_map<std::string, size_t> index_;  // key -> entries_ position
     Observer observer_;
-    uint64_t version_ = 0;  // counts the changes; the writer reports which version is on disk
+    uint64_t version_ = 0;             // counts the changes; the writer reports which version is on disk
     std::unique_ptr<StoreLock> lock_;  // declared before the writer: released after its final write
     std::unique_ptr<Writer> writer_;
     std::unique_ptr<HostPreferences> host_;
