@@ -34,6 +34,7 @@ TEST_F(SizeLimitTest, ATraceOverTheLimitFailsWithOneLineAndTheGameGoesOn) {
                               "/data --verbose");
     EXPECT_EQ(r.status, 0) << r.tail();
     EXPECT_EQ(count(r.out, "cannot write the trace " + trace), 1) << r.tail();
+    EXPECT_EQ(count(r.out, "the trace " + trace + " could not be written whole"), 1) << r.tail();
     EXPECT_LE(std::filesystem::file_size(trace), 2048u);
     EXPECT_TRUE(std::filesystem::exists(files_.path() + "/data/shared_prefs/settings.xml"));
 }

@@ -1,6 +1,7 @@
 #include "tools/cakegame/Host.h"
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 
 #include "engine/base/Log.h"
@@ -31,7 +32,10 @@ Host::~Host() {
         std::error_code ec;
         std::filesystem::remove_all(options_.data, ec);
     }
-    trace_.close();
+    // A full disk or a size limit: the run itself went on, but its trace is not whole, which the user must know.
+    if (!trace_.close())
+        std::fprintf(stderr, "cakegame: the trace %s could not be written whole (--verbose says why)\n",
+                     options_.trace.c_str());
 }
 
 bool Host::launch(std::string& error) {
