@@ -1,5 +1,7 @@
 #include "engine/core/TextureCache.h"
 
+#include <libdeflate.h>
+
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
@@ -12,14 +14,16 @@
 namespace stage {
 
 // One image's decode, shared by its texture (which may wait for it, or do it itself) and the workers. Its
-// own lock, so that a texture that outlives the cache and its workers can still finish it.
+// own lock, so that a texture that outlives the cache and its workers can still finish it. Its buffers are
+// made when it is queued, on the thread that asks for the image, so a worker allocates nothing.
 struct DecodeJob {
     enum class State { Queued, Running, Done };
     std::mutex mutex;
     std::condition_variable finished;
     State state = State::Queued;
     bool abandoned = false;  // the texture is gone: nobody wants the pixels
-    std::string bytes;
+    std::string bytes;       // the file, kept for the texture (which may decode it again)
+    DecodeBuffers buffers;
     DecodedImage result;
     std::string error;
 
@@ -30,21 +34,21 @@ struct DecodeJob {
         state = State::Running;
         return true;
     }
-    void run() {
+    void run(libdeflate_decompressor* inflater) {
         DecodedImage pixels;
         std::string why;
-        decodePng(bytes, pixels, why);
+        if (buffers.pixels) decodePng(bytes, buffers, inflater, pixels, why);
+        else why = "out of memory";
         std::lock_guard lock(mutex);
         result = std::move(pixels);
         error = std::move(why);
-        bytes = {};
         state = State::Done;
         finished.notify_all();
     }
 };
 
 // A few threads that decode queued images in order. Stopping leaves queued jobs queued: whoever needs one
-// later decodes it on its own thread.
+// later decodes it on its own thread. Each worker inflates with a decompressor made for it here.
 class DecodePool {
 public:
     DecodePool() {
@@ -59,19 +63,24 @@ public:
         }
         work_.notify_all();
         for (auto& t : threads_) t.join();
+        for (libdeflate_decompressor* d : inflaters_) libdeflate_free_decompressor(d);
     }
     void submit(std::shared_ptr<DecodeJob> job) {
         {
             std::lock_guard lock(mutex_);
             queue_.push_back(std::move(job));
-            if (threads_.size() < size_t(workers_) && threads_.size() < queue_.size())
-                threads_.emplace_back([this] { work(); });
+            if (threads_.size() < size_t(workers_) && threads_.size() < queue_.size()) {
+                if (libdeflate_decompressor* d = libdeflate_alloc_decompressor()) {
+                    inflaters_.push_back(d);
+                    threads_.emplace_back([this, d] { work(d); });
+                }
+            }
         }
         work_.notify_one();
     }
 
 private:
-    void work() {
+    void work(libdeflate_decompressor* inflater) {
         for (;;) {
             std::shared_ptr<DecodeJob> job;
             {
@@ -81,7 +90,7 @@ private:
                 job = std::move(queue_.front());
                 queue_.pop_front();
             }
-            if (job->claim()) job->run();
+            if (job->claim()) job->run(inflater);
         }
     }
 
@@ -91,6 +100,7 @@ private:
     std::deque<std::shared_ptr<DecodeJob>> queue_;
     bool stop_ = false;
     std::vector<std::thread> threads_;
+    std::vector<libdeflate_decompressor*> inflaters_;
 };
 
 Texture::Texture(std::string path, DecodedImage pixels) : path_(std::move(path)) {
@@ -115,11 +125,11 @@ void Texture::adopt(DecodedImage pixels) const {
     pixels_ = std::move(pixels);
 }
 
-const DecodedImage* Texture::pixels() const {
-    if (!job_) return pixels_.rgba ? &pixels_ : nullptr;
+void Texture::finishDecode() const {
+    if (!job_) return;
     std::shared_ptr<DecodeJob> job = std::move(job_);
     job_.reset();
-    if (job->claim()) job->run();
+    if (job->claim()) job->run(threadInflater());
     DecodedImage pixels;
     std::string error;
     {
@@ -127,14 +137,38 @@ const DecodedImage* Texture::pixels() const {
         job->finished.wait(lock, [&] { return job->state == DecodeJob::State::Done; });
         pixels = std::move(job->result);
         error = std::move(job->error);
+        bytes_ = std::move(job->bytes);
     }
     if (pixels.rgba && (pixels.width != width_ || pixels.height != height_)) {
         error = "size differs from its header";
         pixels = {};
     }
-    if (!pixels.rgba) STAGE_LOGW("TEXTURE", "cannot decode %s: %s", path_.c_str(), error.c_str());
+    if (!pixels.rgba) {
+        STAGE_LOGW("TEXTURE", "cannot decode %s: %s", path_.c_str(), error.c_str());
+        bytes_ = {};  // damaged: it stays without pixels
+    }
     adopt(std::move(pixels));
+}
+
+const DecodedImage* Texture::pixels() const {
+    finishDecode();
+    if (!pixels_.rgba && !bytes_.empty()) {
+        // Released after an upload and wanted again (another renderer): decoded once more from the file.
+        DecodedImage again;
+        std::string error;
+        if (decodePng(bytes_, again, error) && again.width == width_ && again.height == height_) {
+            adopt(std::move(again));
+        } else {
+            STAGE_LOGW("TEXTURE", "cannot decode %s again: %s", path_.c_str(), error.c_str());
+            bytes_ = {};
+        }
+    }
     return pixels_.rgba ? &pixels_ : nullptr;
+}
+
+void Texture::releasePixels() const {
+    // Only what can be decoded again goes.
+    if (pixels_.rgba && !bytes_.empty()) pixels_.rgba.reset();
 }
 
 std::shared_ptr<Texture> decodeImage(const std::string& bytes, const std::string& label, std::string* error) {
@@ -172,6 +206,7 @@ std::shared_ptr<Texture> TextureCache::addImage(const std::string& name) {
     }
     auto job = std::make_shared<DecodeJob>();
     job->bytes = std::move(*bytes);
+    prepareDecode(job->bytes, size, job->buffers);  // here, not on the worker; none made: "out of memory" later
     auto tex = std::make_shared<Texture>(path, size, job);
     pool_->submit(std::move(job));
     cache_[path] = tex;
@@ -194,7 +229,7 @@ void TextureCache::removeAllTextures() {
 }
 
 void TextureCache::finishDecoding() {
-    for (auto& [path, tex] : cache_) tex->pixels();
+    for (auto& [path, tex] : cache_) tex->finishDecode();
 }
 
 }  // namespace stage

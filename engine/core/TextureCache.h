@@ -35,9 +35,15 @@ public:
     int height() const { return height_; }
     Size size() const { return {static_cast<float>(width_), static_cast<float>(height_)}; }
     // RGBA pixels, rows from the top, tightly packed; null when the image data turned out damaged. Main thread
-    // only: may wait for the decode.
+    // only: may wait for the decode, or decode the file again after releasePixels().
     const DecodedImage* pixels() const;
+    // Waits for the decode and takes its pixels, without decoding again pixels that were released.
+    void finishDecode() const;
     bool decoded() const { return !job_; }  // pixels handed over (or found damaged)
+    // Drops the CPU copy of the pixels (a renderer has them on its device), keeping the file's bytes so that
+    // pixels() can decode them again. Does nothing for a texture not read from a file.
+    void releasePixels() const;
+    bool holdsPixels() const { return pixels_.rgba != nullptr; }
     // Every pixel fully opaque, as far as known: false until the pixels are handed over.
     bool opaque() const { return opaque_; }
 
@@ -47,7 +53,8 @@ private:
     std::string path_;
     int width_ = 0, height_ = 0;
     mutable std::shared_ptr<DecodeJob> job_;
-    mutable DecodedImage pixels_;  // no buffer: damaged (or not handed over yet)
+    mutable DecodedImage pixels_;  // no buffer: damaged, released, or not handed over yet
+    mutable std::string bytes_;    // the file, once decoded; empty when there is nothing to decode again
     mutable bool opaque_ = false;
 };
 

@@ -122,12 +122,13 @@ inline void paeth4(uint8_t* dst, const uint8_t* src, const uint8_t* up) {
 // and end up as plain bytes at y * stride. Each byte is read before the row slides over it. The first row
 // looks up at a row of zeros; the first pixel of a row has zeros to its left.
 bool unfilter(uint8_t* buf, size_t stride, size_t rows, size_t bpp) {
-    std::vector<uint8_t> zeros(stride, 0);
+    // Static rather than made per call: a decode on a worker allocates nothing (see DecodeBuffers).
+    static const uint8_t zeros[size_t{kMaxImageSide} * 4] = {};
     for (size_t y = 0; y < rows; ++y) {
         const uint8_t* src = buf + y * (stride + 1);
         const uint8_t filter = *src++;
         uint8_t* dst = buf + y * stride;
-        const uint8_t* up = y ? dst - stride : zeros.data();
+        const uint8_t* up = y ? dst - stride : zeros;
         size_t i = 0;
         switch (filter) {
             case 0: std::memmove(dst, src, stride); break;
@@ -190,7 +191,8 @@ bool unfilter(uint8_t* buf, size_t stride, size_t rows, size_t bpp) {
 // Colour chunks (gAMA, cHRM, sRGB, iCCP) are skipped like any ancillary chunk: the engine takes pixels as
 // they are stored, whatever the exporting tool said about their colour space. Anything else, and anything
 // odd (a bad checksum, too little or too much data), is left to libpng, which then gives the answer.
-bool decodeCommonPng(std::string_view bytes, ImageSize size, DecodedImage& out) {
+bool decodeCommonPng(std::string_view bytes, ImageSize size, DecodeBuffers& buffers,
+                     libdeflate_decompressor* inflater, DecodedImage& out) {
     const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
     const size_t n = bytes.size();
     int colourType = -1;
@@ -198,7 +200,7 @@ bool decodeCommonPng(std::string_view bytes, ImageSize size, DecodedImage& out) 
     size_t paletteSize = 0;
     bool paletteAlpha = false;
     std::string_view idat;
-    std::string joined;  // only when the data is split over several chunks
+    size_t joined = 0;  // bytes of data in buffers.joined, when it is split over several chunks
     int idatChunks = 0;
     bool ended = false;
     for (size_t at = 8; at + 12 <= n && !ended;) {
@@ -225,9 +227,18 @@ bool decodeCommonPng(std::string_view bytes, ImageSize size, DecodedImage& out) 
             for (size_t i = length; i < paletteSize; ++i) palette[i][3] = 255;
             paletteAlpha = true;
         } else if (is("IDAT")) {
-            if (idatChunks && joined.empty()) joined.assign(idat);
-            if (idatChunks) joined.append(reinterpret_cast<const char*>(data), length);
-            else idat = std::string_view(reinterpret_cast<const char*>(data), length);
+            if (idatChunks == 1) {
+                if (idat.size() > buffers.joinedBytes) return false;
+                std::memcpy(buffers.joined.get(), idat.data(), idat.size());
+                joined = idat.size();
+            }
+            if (idatChunks) {
+                if (length > buffers.joinedBytes - joined) return false;
+                std::memcpy(buffers.joined.get() + joined, data, length);
+                joined += length;
+            } else {
+                idat = std::string_view(reinterpret_cast<const char*>(data), length);
+            }
             ++idatChunks;
         } else if (is("IEND")) {
             ended = true;
@@ -239,7 +250,7 @@ bool decodeCommonPng(std::string_view bytes, ImageSize size, DecodedImage& out) 
         at += size_t(length) + 12;
     }
     if (!ended || !idatChunks || colourType < 0 || (colourType == 3 && !paletteSize)) return false;
-    if (!joined.empty()) idat = joined;
+    if (idatChunks > 1) idat = std::string_view(reinterpret_cast<const char*>(buffers.joined.get()), joined);
     if (colourType == 3 && !paletteAlpha)
         for (size_t i = 0; i < paletteSize; ++i) palette[i][3] = 255;
     // Indexes past the palette come out black, as libpng gives them.
@@ -249,35 +260,43 @@ bool decodeCommonPng(std::string_view bytes, ImageSize size, DecodedImage& out) 
     const size_t bpp = kChannels[colourType];
     const size_t w = size_t(size.width), h = size_t(size.height), stride = w * bpp;
     const size_t inflated = h * (stride + 1);
-    // RGBA unfilters where it lands; the other kinds are expanded from a buffer of their own.
-    std::unique_ptr<uint8_t[]> raw(new (std::nothrow) uint8_t[inflated]);
-    if (!raw) return false;
-    thread_local std::unique_ptr<libdeflate_decompressor, void (*)(libdeflate_decompressor*)> inflater(
-        libdeflate_alloc_decompressor(), libdeflate_free_decompressor);
+    // One buffer: the filtered rows land at its end, are unfiltered there and expanded forwards to RGBA from its
+    // start. Pixel i's RGBA ends at 4 (i + 1), never past the first byte of pixel i + 1's samples at
+    // (4 - bpp) w h + (i + 1) bpp, so nothing is overwritten before it is read. RGBA itself stays where it is.
+    if (!buffers.pixels || buffers.pixelBytes < decodeBufferSize(size)) return false;
+    uint8_t* const px0 = buffers.pixels.get();
+    uint8_t* const raw = px0 + (4 - bpp) * w * h;
     if (!inflater) return false;
     size_t got = 0;
-    if (libdeflate_zlib_decompress(inflater.get(), idat.data(), idat.size(), raw.get(), inflated, &got) !=
-            LIBDEFLATE_SUCCESS ||
+    if (libdeflate_zlib_decompress(inflater, idat.data(), idat.size(), raw, inflated, &got) != LIBDEFLATE_SUCCESS ||
         got != inflated)
         return false;
-    if (!unfilter(raw.get(), stride, h, bpp)) return false;
-    if (colourType == 6) {
-        out.rgba = std::move(raw);
-    } else {
-        out.rgba.reset(new (std::nothrow) uint8_t[w * h * 4]);
-        if (!out.rgba) return false;
-        const uint8_t* in = raw.get();
-        uint8_t* px = out.rgba.get();
+    if (!unfilter(raw, stride, h, bpp)) return false;
+    if (colourType != 6) {
+        const uint8_t* in = raw;
+        uint8_t* px = px0;
         uint8_t* const end = px + w * h * 4;
         if (colourType == 3)
             for (; px != end; px += 4) std::memcpy(px, palette[*in++], 4);
         else if (colourType == 2)
-            for (; px != end; px += 4, in += 3) px[0] = in[0], px[1] = in[1], px[2] = in[2], px[3] = 255;
+            for (; px != end; px += 4, in += 3) {
+                // Read before written: the last pixels' RGBA overlaps their own samples.
+                const uint8_t r = in[0], g = in[1], b = in[2];
+                px[0] = r, px[1] = g, px[2] = b, px[3] = 255;
+            }
         else if (colourType == 0)
-            for (; px != end; px += 4, in += 1) px[0] = px[1] = px[2] = in[0], px[3] = 255;
+            for (; px != end; px += 4, in += 1) {
+                const uint8_t g = in[0];
+                px[0] = px[1] = px[2] = g, px[3] = 255;
+            }
         else
-            for (; px != end; px += 4, in += 2) px[0] = px[1] = px[2] = in[0], px[3] = in[1];
+            for (; px != end; px += 4, in += 2) {
+                const uint8_t g = in[0], a = in[1];
+                px[0] = px[1] = px[2] = g, px[3] = a;
+            }
     }
+    out.rgba = std::move(buffers.pixels);
+    buffers.pixelBytes = 0;
     out.width = size.width;
     out.height = size.height;
     return true;
@@ -328,19 +347,69 @@ bool everyAlphaFull(const uint8_t* rgba, size_t pixels) {
     return true;
 }
 
-bool decodeAnyPng(std::string_view bytes, ImageSize size, DecodedImage& out, std::string& error) {
-    if (decodeCommonPng(bytes, size, out)) return true;
+bool decodeAnyPng(std::string_view bytes, ImageSize size, DecodeBuffers& buffers, libdeflate_decompressor* inflater,
+                  DecodedImage& out, std::string& error) {
+    if (decodeCommonPng(bytes, size, buffers, inflater, out)) return true;
     return decodePngWithLibpng(bytes, size, out, error);
 }
 
 }  // namespace
 
+size_t decodeBufferSize(ImageSize size) {
+    const size_t w = size_t(std::max(size.width, 0)), h = size_t(std::max(size.height, 0));
+    return w * h * 4 + h;  // RGBA and a filter byte a row
+}
+
+bool prepareDecode(std::string_view bytes, ImageSize size, DecodeBuffers& buffers) {
+    buffers = {};
+    // The data's length over all its chunks, from the chunks' lengths alone (the decoder checks the rest).
+    const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
+    const size_t n = bytes.size();
+    size_t data = 0;
+    int chunks = 0;
+    for (size_t at = 8; at + 12 <= n;) {
+        const uint32_t length = bigEndian32(b + at);
+        if (length > n - at - 12) break;
+        if (std::memcmp(b + at + 4, "IDAT", 4) == 0) data += length, ++chunks;
+        if (std::memcmp(b + at + 4, "IEND", 4) == 0) break;
+        at += size_t(length) + 12;
+    }
+    buffers.pixelBytes = decodeBufferSize(size);
+    buffers.pixels.reset(new (std::nothrow) uint8_t[buffers.pixelBytes]);
+    if (chunks > 1) {
+        buffers.joinedBytes = data;
+        buffers.joined.reset(new (std::nothrow) uint8_t[data]);
+    }
+    if (buffers.pixels && (chunks <= 1 || buffers.joined)) return true;
+    buffers = {};
+    return false;
+}
+
+bool decodePng(std::string_view bytes, DecodeBuffers& buffers, libdeflate_decompressor* inflater, DecodedImage& out,
+               std::string& error) {
+    out = {};
+    ImageSize size;
+    if (!readPngSize(bytes, size, error) || !decodeAnyPng(bytes, size, buffers, inflater, out, error)) return false;
+    out.opaque = everyAlphaFull(out.rgba.get(), size_t(out.width) * size_t(out.height));
+    return true;
+}
+
+libdeflate_decompressor* threadInflater() {
+    thread_local std::unique_ptr<libdeflate_decompressor, void (*)(libdeflate_decompressor*)> inflater(
+        libdeflate_alloc_decompressor(), libdeflate_free_decompressor);
+    return inflater.get();
+}
+
 bool decodePng(std::string_view bytes, DecodedImage& out, std::string& error) {
     out = {};
     ImageSize size;
-    if (!readPngSize(bytes, size, error) || !decodeAnyPng(bytes, size, out, error)) return false;
-    out.opaque = everyAlphaFull(out.rgba.get(), size_t(out.width) * size_t(out.height));
-    return true;
+    if (!readPngSize(bytes, size, error)) return false;
+    DecodeBuffers buffers;
+    if (!prepareDecode(bytes, size, buffers)) {
+        error = "out of memory";
+        return false;
+    }
+    return decodePng(bytes, buffers, threadInflater(), out, error);
 }
 
 namespace {
@@ -358,44 +427,113 @@ void appendChunk(std::vector<unsigned char>& out, const char type[4], const unsi
     appendBE32(out, static_cast<uint32_t>(crc));
 }
 
-// One piece of a zlib stream: raw deflate of raw[begin, end), primed with the 32 KiB before it so that the
-// cut costs almost nothing in size, ended on a byte boundary (or the stream's end for the last piece).
-bool deflatePiece(const std::vector<unsigned char>& raw, size_t begin, size_t end, bool last,
-                  std::vector<unsigned char>& out) {
+// The memory of one deflate stream, made by the thread that starts the compression and handed out by zlib's
+// allocator hooks, so that the helper threads allocate nothing: what they allocated would stay in malloc
+// arenas of their own, long after the picture is written. zlib asks for its state, window, hash chains and
+// pending buffer once, at deflateInit2.
+struct DeflateMemory {
+    static constexpr size_t kBytes = size_t{300} * 1024;  // 268 KiB at memLevel 8, a 32 KiB window
+    std::unique_ptr<unsigned char[]> block{new (std::nothrow) unsigned char[kBytes]};
+    size_t used = 0;
+
+    static voidpf allocate(voidpf self, uInt items, uInt size) {
+        auto& m = *static_cast<DeflateMemory*>(self);
+        const size_t want = (size_t(items) * size + 15) & ~size_t{15};
+        if (!m.block || want > kBytes - m.used) return Z_NULL;
+        void* p = m.block.get() + m.used;
+        m.used += want;
+        return p;
+    }
+    static void release(voidpf, voidpf) {}  // the block goes as a whole
+};
+
+// The filtered rows deflate reads, taken from the image where they are rather than copied whole: each row is
+// its filter byte (0: none) then its pixels.
+struct FilteredRows {
+    const unsigned char* pixels;
+    size_t rowBytes, rows;
+
+    size_t size() const { return rows * (rowBytes + 1); }
+    // Calls f(bytes, length) on the pieces of [begin, end) in order.
+    template <class F>
+    void each(size_t begin, size_t end, F&& f) const {
+        static const unsigned char kNoFilter = 0;
+        for (size_t at = begin; at < end;) {
+            const size_t row = at / (rowBytes + 1), col = at % (rowBytes + 1);
+            if (col == 0) {
+                f(&kNoFilter, size_t{1});
+                ++at;
+                continue;
+            }
+            const size_t n = std::min(end - at, rowBytes + 1 - col);
+            f(pixels + row * rowBytes + col - 1, n);
+            at += n;
+        }
+    }
+};
+
+// One piece of a zlib stream: raw deflate of rows[begin, end), primed with the 32 KiB before it so that the
+// cut costs almost nothing in size, ended on a byte boundary (or the stream's end for the last piece). `out`
+// comes sized for the worst case and is cut to what was written; `check` gets the piece's Adler-32. Fed row
+// by row, deflate writes the same stream as from one buffer: it waits for a full lookahead before it decides.
+bool deflatePiece(const FilteredRows& rows, size_t begin, size_t end, bool last, DeflateMemory& memory,
+                  std::vector<unsigned char>& out, uLong& check) {
     z_stream z{};
+    z.zalloc = DeflateMemory::allocate;
+    z.zfree = DeflateMemory::release;
+    z.opaque = &memory;
     if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return false;
     constexpr size_t kWindow = 32768;
     const size_t dictFrom = begin > kWindow ? begin - kWindow : 0;
-    bool ok = begin == dictFrom ||
-              deflateSetDictionary(&z, raw.data() + dictFrom, static_cast<uInt>(begin - dictFrom)) == Z_OK;
-    out.resize(deflateBound(&z, static_cast<uLong>(end - begin)) + 16);
-    z.next_in = const_cast<unsigned char*>(raw.data() + begin);  // zlib's API is not const
-    z.avail_in = static_cast<uInt>(end - begin);
+    bool ok = true;
+    if (begin > dictFrom) {
+        unsigned char dictionary[kWindow];  // on the stack: a helper thread allocates nothing
+        size_t n = 0;
+        rows.each(dictFrom, begin, [&](const unsigned char* p, size_t len) {
+            std::memcpy(dictionary + n, p, len);
+            n += len;
+        });
+        ok = deflateSetDictionary(&z, dictionary, static_cast<uInt>(n)) == Z_OK;
+    }
     z.next_out = out.data();
     z.avail_out = static_cast<uInt>(out.size());
+    check = adler32(0, nullptr, 0);
+    rows.each(begin, end, [&](const unsigned char* p, size_t len) {
+        check = adler32(check, p, static_cast<uInt>(len));
+        z.next_in = const_cast<unsigned char*>(p);  // zlib's API is not const
+        z.avail_in = static_cast<uInt>(len);
+        ok = ok && deflate(&z, Z_NO_FLUSH) == Z_OK && z.avail_in == 0;
+    });
     const int status = ok ? deflate(&z, last ? Z_FINISH : Z_SYNC_FLUSH) : Z_STREAM_ERROR;
-    ok = ok && (last ? status == Z_STREAM_END : status == Z_OK) && z.avail_in == 0;
-    out.resize(z.total_out);
+    ok = ok && (last ? status == Z_STREAM_END : status == Z_OK);
+    out.resize(z.total_out);  // smaller: no allocation
     deflateEnd(&z);
     return ok;
 }
 
 // The zlib stream of the filtered rows. A picture of the screen is cut into pieces compressed on several
 // threads at once: compression is nearly all of a photo's cost, and the frame that waits for it (headless)
-// or the player who waits for the buttons to come back (a window) should not wait long.
-std::vector<unsigned char> compress(const std::vector<unsigned char>& raw, unsigned threads) {
+// or the player who waits for the buttons to come back (a window) should not wait long. Every buffer is made
+// here, before the helpers start.
+std::vector<unsigned char> compress(const FilteredRows& raw, unsigned threads) {
     constexpr size_t kMinPiece = size_t{256} * 1024;
     const size_t cores = threads ? threads : std::min(8u, std::max(1u, std::thread::hardware_concurrency()));
     const size_t pieces = std::clamp<size_t>(raw.size() / kMinPiece, 1, cores);
     std::vector<std::vector<unsigned char>> parts(pieces);
+    std::vector<DeflateMemory> memory(pieces);
+    for (size_t i = 0; i < pieces; ++i) {
+        const size_t len = raw.size() * (i + 1) / pieces - raw.size() * i / pieces;
+        // zlib's bound for its default parameters, with room for the flush marker of a piece.
+        parts[i].resize(deflateBound(nullptr, static_cast<uLong>(len)) + 16);
+    }
     std::vector<uLong> checks(pieces);
     std::vector<char> ok(pieces, 0);
     auto work = [&](size_t i) {
         const size_t begin = raw.size() * i / pieces, end = raw.size() * (i + 1) / pieces;
-        ok[i] = deflatePiece(raw, begin, end, i + 1 == pieces, parts[i]);
-        checks[i] = adler32(adler32(0, nullptr, 0), raw.data() + begin, static_cast<uInt>(end - begin));
+        ok[i] = deflatePiece(raw, begin, end, i + 1 == pieces, memory[i], parts[i], checks[i]);
     };
     std::vector<std::thread> helpers;
+    helpers.reserve(pieces);
     for (size_t i = 1; i < pieces; ++i) {
         try {
             helpers.emplace_back(work, i);
@@ -429,14 +567,9 @@ std::vector<unsigned char> encodePNG(const Image& image, unsigned threads) {
     const size_t rowBytes = size_t(image.width) * 4;
     // Filter type 0 on every row: the scenes' flat colours repeat whole pixels, which deflate finds by itself;
     // measured smaller and no slower than per-row prediction on the game's frames.
-    std::vector<unsigned char> raw(size_t(image.height) * (rowBytes + 1));
-    const auto* pixels = reinterpret_cast<const unsigned char*>(image.pixels.data());
-    for (int y = 0; y < image.height; ++y) {
-        unsigned char* row = raw.data() + size_t(y) * (rowBytes + 1);
-        row[0] = 0;
-        std::copy(pixels + size_t(y) * rowBytes, pixels + size_t(y + 1) * rowBytes, row + 1);
-    }
-    const std::vector<unsigned char> idat = compress(raw, threads);
+    const FilteredRows rows{reinterpret_cast<const unsigned char*>(image.pixels.data()), rowBytes,
+                            size_t(image.height)};
+    const std::vector<unsigned char> idat = compress(rows, threads);
     if (idat.empty()) return {};
 
     std::vector<unsigned char> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};

@@ -10,6 +10,8 @@
 
 #include "engine/base/Color.h"
 
+struct libdeflate_decompressor;
+
 namespace stage {
 
 // Rows from the top, RGBA bytes in memory order.
@@ -50,6 +52,27 @@ struct DecodedImage {
 // Decodes a PNG (any colour type and depth) to 8-bit RGBA. False with a reason on failure, with `out` empty.
 // Checks the header as readPngSize does first. Safe to call from any thread.
 bool decodePng(std::string_view bytes, DecodedImage& out, std::string& error);
+
+// The memory a decode writes into, made beforehand on the thread that owns it, so that a decode on a worker
+// allocates nothing itself: what a worker thread allocates lands in a malloc arena of its own, which keeps
+// the memory long after the pixels have gone.
+struct DecodeBuffers {
+    std::unique_ptr<uint8_t[]> pixels;  // becomes the decoded image's RGBA
+    size_t pixelBytes = 0;
+    std::unique_ptr<uint8_t[]> joined;  // the image data joined, when the file splits it over several chunks
+    size_t joinedBytes = 0;
+};
+// Bytes of DecodeBuffers::pixels for an image of this size: its RGBA and one byte a row.
+size_t decodeBufferSize(ImageSize size);
+// Makes the buffers for decoding `bytes`, whose header gave `size`. False when memory is short.
+bool prepareDecode(std::string_view bytes, ImageSize size, DecodeBuffers& buffers);
+// decodePng into buffers from prepareDecode, inflating with the caller's own libdeflate decompressor (the
+// other form takes one per thread). Only the rare layouts that libpng reads (16-bit, low depths, interlaced)
+// allocate, as libpng does.
+bool decodePng(std::string_view bytes, DecodeBuffers& buffers, libdeflate_decompressor* inflater, DecodedImage& out,
+               std::string& error);
+// The calling thread's decompressor, made on first use and freed when the thread ends.
+libdeflate_decompressor* threadInflater();
 
 // The PNG file of an image (8-bit RGBA, rows from the top). Empty when the image is invalid. A large image
 // is compressed on up to `threads` threads (0: as many as the machine has, at most 8); the file is the same

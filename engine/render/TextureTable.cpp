@@ -10,8 +10,7 @@ namespace stage {
 TextureTable::~TextureTable() { clear(); }
 
 SDL_Texture* TextureTable::get(const std::shared_ptr<Texture>& image) {
-    const DecodedImage* px = image ? image->pixels() : nullptr;
-    if (!px) return nullptr;
+    if (!image) return nullptr;
     auto it = entries_.find(image.get());
     if (it != entries_.end()) {
         if (it->second.image.lock() == image) return it->second.texture;
@@ -19,6 +18,8 @@ SDL_Texture* TextureTable::get(const std::shared_ptr<Texture>& image) {
         if (it->second.texture) SDL_DestroyTexture(it->second.texture);
         entries_.erase(it);
     }
+    const DecodedImage* px = image->pixels();
+    if (!px) return nullptr;
     // A surface over the image's own buffer, not a copy: SDL copies it into the texture.
     SDL_Texture* tex = nullptr;
     if (SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(px->rgba.get()), px->width,
@@ -34,6 +35,8 @@ SDL_Texture* TextureTable::get(const std::shared_ptr<Texture>& image) {
         SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
     }
     entries_[image.get()] = Entry{image, tex};
+    // The texture holds its own copy: the image's goes until another renderer asks for it.
+    if (tex) image->releasePixels();
     return tex;
 }
 

@@ -172,7 +172,8 @@ TEST_F(GlesRendererTest, AnIncomingSceneUploadsWhenItArrives) {
 // A scene whose pictures would straddle two pages gets them on one (shared ones copied over): one draw.
 TEST_F(GlesRendererTest, AScenesPicturesGatherOnOnePage) {
     // Four of these fill a 2048 x 2048 page.
-    for (const char* name : {"a.png", "b.png", "c.png", "d.png", "e.png"}) image(name, 1000, 1000, kBlue);
+    for (const char* name : {"a.png", "b.png", "d.png", "e.png"}) image(name, 1000, 1000, kBlue);
+    image("c.png", 1000, 1000, kRed);  // the one that moves: copied from page to page on the device
     auto small = [](const char* name, float x) {
         auto s = sprite(name, {x, 100});
         s->setScale(0.02f);
@@ -191,7 +192,34 @@ TEST_F(GlesRendererTest, AScenesPicturesGatherOnOnePage) {
     }
     EXPECT_EQ(gpu().atlasPages(), 2);
     EXPECT_EQ(gpu().lastFrame().drawCalls, 1);
-    for (float x : {100.0f, 200.0f, 300.0f}) EXPECT_TRUE(near(pixelAt(x, 100), kBlue)) << x;
+    EXPECT_TRUE(near(pixelAt(100, 100), kRed));
+    for (float x : {200.0f, 300.0f}) EXPECT_TRUE(near(pixelAt(x, 100), kBlue)) << x;
+    // The first scene's pictures released, as between scenes: their page goes back to the device.
+    Engine::get().textures().removeUnusedTextures();
+    ASSERT_TRUE(gpu().renderFrame());
+    EXPECT_EQ(gpu().atlasPages(), 1);
+    EXPECT_TRUE(near(pixelAt(100, 100), kRed));
+}
+
+// Once on the GPU a picture keeps no CPU copy; a shot (the software renderer) still shows it, from the file.
+TEST_F(GlesRendererTest, UploadedPicturesLeaveNoCpuCopyAndShotsStillShowThem) {
+    image("red.png", 40, 40, kRed);
+    image("blue.png", 30, 30, kBlue);
+    show({sprite("red.png", {100, 100}), sprite("blue.png", {300, 100})});
+    ASSERT_TRUE(gpu().renderFrame());
+    auto red = Engine::get().textures().addImage("red.png"), blue = Engine::get().textures().addImage("blue.png");
+    EXPECT_FALSE(red->holdsPixels());
+    EXPECT_FALSE(blue->holdsPixels());
+    EXPECT_TRUE(near(pixelAt(100, 100), kRed));
+    Renderer* shots = offscreenRenderer();
+    ASSERT_NE(shots, nullptr);
+    ASSERT_TRUE(shots->renderFrame());
+    const Image shot = shots->readPixels();
+    for (auto [x, want] : {std::pair{100.0f, kRed}, {300.0f, kBlue}}) {
+        Vec2 v = Engine::get().director().convertToUI({x, 100});
+        EXPECT_TRUE(near(shot.at(int(v.x), int(v.y)), want)) << x;
+    }
+    EXPECT_FALSE(red->holdsPixels());  // the software renderer's texture has them now
 }
 
 // The desktop window draws through GLES 2 where SDL gives it a context (here SDL's offscreen driver on Mesa's

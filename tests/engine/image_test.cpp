@@ -362,6 +362,29 @@ TEST_F(ImageFilesTest, PixelsArriveWhateverTheOrderOfRelease) {
     startEngine(assets_.path());
 }
 
+// Pixels released after an upload come back, the same, from the file's bytes; a damaged file has none to give.
+TEST_F(ImageFilesTest, ReleasedPixelsComeBackFromTheFile) {
+    const std::string bytes = encode(120, 80, PNG_FORMAT_RGB);
+    assets_.write("pic.png", bytes);
+    auto tex = cache().addImage("pic.png");
+    ASSERT_NE(tex->pixels(), nullptr);
+    tex->releasePixels();
+    EXPECT_FALSE(tex->holdsPixels());
+    EXPECT_TRUE(tex->opaque());  // known without the pixels
+    int w = 0, h = 0;
+    const std::vector<uint8_t> want = reference(bytes, w, h);
+    const DecodedImage* again = tex->pixels();
+    ASSERT_NE(again, nullptr);
+    EXPECT_TRUE(tex->holdsPixels());
+    EXPECT_EQ(std::memcmp(again->rgba.get(), want.data(), want.size()), 0);
+
+    // Pixels decoded from bytes with no file behind them stay: there would be nothing to decode again.
+    auto loose = decodeImage(bytes, "loose", nullptr);
+    ASSERT_NE(loose, nullptr);
+    loose->releasePixels();
+    EXPECT_TRUE(loose->holdsPixels());
+}
+
 TEST_F(ImageFilesTest, KeptImagesSurviveEmptyingTheUnusedOnes) {
     assets_.write("kept.png", encode(8, 8, PNG_FORMAT_RGBA));
     assets_.write("other.png", encode(8, 8, PNG_FORMAT_RGBA));

@@ -40,6 +40,8 @@ GlesAtlas::~GlesAtlas() { clear(); }
 void GlesAtlas::clear() {
     for (Page& p : pages_)
         if (p.texture) glDeleteTextures(1, &p.texture);
+    if (copyFramebuffer_) glDeleteFramebuffers(1, &copyFramebuffer_);
+    copyFramebuffer_ = 0;
     pages_.clear();
     entries_.clear();
     preferred_ = -1;
@@ -47,6 +49,7 @@ void GlesAtlas::clear() {
 }
 
 void GlesAtlas::abandon() {
+    copyFramebuffer_ = 0;
     pages_.clear();
     entries_.clear();
     preferred_ = -1;
@@ -156,7 +159,7 @@ const AtlasSlot* GlesAtlas::white(unsigned near) {
 }
 
 const AtlasSlot* GlesAtlas::get(const std::shared_ptr<Texture>& image) {
-    if (!image || !image->pixels()) return nullptr;
+    if (!image) return nullptr;
     auto it = entries_.find(image.get());
     if (it != entries_.end()) {
         if (it->second.image.lock() == image) return it->second.page >= 0 ? &it->second.slot : nullptr;
@@ -164,13 +167,16 @@ const AtlasSlot* GlesAtlas::get(const std::shared_ptr<Texture>& image) {
         drop(it->second);
         entries_.erase(it);
     }
-    const DecodedImage& s = *image->pixels();
+    const DecodedImage* px = image->pixels();
+    if (!px) return nullptr;
+    const DecodedImage& s = *px;
     Entry e;
     e.image = image;
     int x = 0, y = 0;
     int page = s.width > 0 && s.height > 0 ? place(s.width + 2 * kBorder, s.height + 2 * kBorder, x, y) : -1;
     if (page < 0) STAGE_LOGW("GLES", "no room on the GPU for %s (%dx%d)", image->path().c_str(), s.width, s.height);
     else upload(e, s, page, x, y);
+    image->releasePixels();  // on the device now; the shots' software renderer decodes its own copy
     auto pos = entries_.insert_or_assign(image.get(), std::move(e)).first;
     return pos->second.page >= 0 ? &pos->second.slot : nullptr;
 }
@@ -183,31 +189,61 @@ void GlesAtlas::upload(Entry& e, const DecodedImage& s, int page, int x, int y) 
     glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, s.width + 2 * kBorder, s.height + 2 * kBorder, GL_RGBA, GL_UNSIGNED_BYTE,
                     px.data());
     ++uploads_;
+    record(e, page, x, y, s.width, s.height);
+}
+
+void GlesAtlas::record(Entry& e, int page, int x, int y, int w, int h) {
+    Page& p = pages_[page];
     ++p.live;
     e.page = page;
-    e.slot = AtlasSlot{p.texture, float(x + kBorder) / p.width, float(y + kBorder) / p.height,
-                       float(s.width) / p.width, float(s.height) / p.height};
+    e.x = x, e.y = y;
+    e.slot = AtlasSlot{p.texture, float(x + kBorder) / p.width, float(y + kBorder) / p.height, float(w) / p.width,
+                       float(h) / p.height};
+}
+
+bool GlesAtlas::copyOnDevice(const Entry& from, int w, int h, int page, int x, int y, Entry& to) {
+    // The block (border included) read from its page through a framebuffer and written into the other page:
+    // no CPU copy of the pixels is needed, nor kept, for a picture that moves.
+    GLint bound = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+    if (!copyFramebuffer_) glGenFramebuffers(1, &copyFramebuffer_);
+    glBindFramebuffer(GL_FRAMEBUFFER, copyFramebuffer_);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, pages_[from.page].texture, 0);
+    bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    if (ok) {
+        glBindTexture(GL_TEXTURE_2D, pages_[page].texture);
+        glCopyTexSubImage2D(GL_TEXTURE_2D, 0, x, y, from.x, from.y, w, h);
+        ok = glGetError() == GL_NO_ERROR;
+    }
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(bound));
+    if (!ok) return false;
+    ++uploads_;
+    record(to, page, x, y, w - 2 * kBorder, h - 2 * kBorder);
+    return true;
 }
 
 void GlesAtlas::gather(const std::vector<std::shared_ptr<Texture>>& images) {
     struct Item {
         std::shared_ptr<Texture> image;
-        const DecodedImage* pixels;
+        int w, h;  // with the border
         int page;  // where it is now, -1: not on the GPU yet
     };
     std::vector<Item> items;
     std::vector<int> count(pages_.size(), 0);
     for (const auto& image : images) {
-        const DecodedImage* px = image ? image->pixels() : nullptr;  // waits for the decode
-        if (!px) continue;
-        if (px->width + 2 * kBorder > pageSize() / 2 || px->height + 2 * kBorder > pageSize() / 2) {
+        if (!image) continue;
+        image->finishDecode();  // waits for the decode
+        const int w = image->width() + 2 * kBorder, h = image->height() + 2 * kBorder;
+        if (w > pageSize() / 2 || h > pageSize() / 2) {
             get(image);  // a texture of its own in any case
             continue;
         }
         auto it = entries_.find(image.get());
         int page = it != entries_.end() && it->second.image.lock() == image ? it->second.page : -1;
+        if (page < 0 && !image->pixels()) continue;  // damaged: nothing to place
         if (page >= 0) ++count[page];
-        items.push_back(Item{image, px, page});
+        items.push_back(Item{image, w, h, page});
     }
     if (items.empty()) return;
     // Whether every picture not yet on `page` fits in what is left of it.
@@ -215,8 +251,7 @@ void GlesAtlas::gather(const std::vector<std::shared_ptr<Texture>>& images) {
         Page trial = pages_[page];
         int x, y;
         for (const Item& i : items)
-            if (i.page != page && !fits(trial, i.pixels->width + 2 * kBorder, i.pixels->height + 2 * kBorder, x, y))
-                return false;
+            if (i.page != page && !fits(trial, i.w, i.h, x, y)) return false;
         return true;
     };
     // The page that holds most of them already, else an empty one, else a new one.
@@ -241,14 +276,19 @@ void GlesAtlas::gather(const std::vector<std::shared_ptr<Texture>>& images) {
     for (const Item& i : items) {
         if (i.page == target) continue;
         int x = 0, y = 0;
-        fits(pages_[target], i.pixels->width + 2 * kBorder, i.pixels->height + 2 * kBorder, x, y);
+        fits(pages_[target], i.w, i.h, x, y);
         auto it = entries_.find(i.image.get());
         if (i.page >= 0) {
             // On another page: a copy here, drawn from once this scene shows.
             Entry& e = it->second;
             if (e.nextPage >= 0) release(e.nextPage);
             Entry copy;
-            upload(copy, *i.pixels, target, x, y);
+            if (!copyOnDevice(e, i.w, i.h, target, x, y, copy)) {
+                const DecodedImage* px = i.image->pixels();  // decoded again: the device copy failed
+                if (!px) continue;
+                upload(copy, *px, target, x, y);
+                i.image->releasePixels();
+            }
             e.nextPage = copy.page;
             e.nextSlot = copy.slot;
             movesPending_ = true;
@@ -261,7 +301,8 @@ void GlesAtlas::gather(const std::vector<std::shared_ptr<Texture>>& images) {
         }
         Entry e;
         e.image = i.image;
-        upload(e, *i.pixels, target, x, y);
+        upload(e, *i.image->pixels(), target, x, y);
+        i.image->releasePixels();
         entries_.insert_or_assign(i.image.get(), std::move(e));
     }
 }

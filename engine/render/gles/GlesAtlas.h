@@ -1,8 +1,9 @@
 // The engine's images on the GPU: packed into a few large pages, so that quads of different pictures share
 // one texture and a frame is a few draw calls. Each image is uploaded once, when first asked for, with a
-// one-pixel border copied from its edge (smooth sampling never bleeds in a neighbour), and its place is given
-// back when the image is released. Entries are keyed by the image's address and checked through a weak
-// pointer, so an address reused by a new image never finds the old picture. Needs the GL context current.
+// one-pixel border copied from its edge (smooth sampling never bleeds in a neighbour), and then drops its CPU
+// copy of the pixels; its place is given back when the image is released. Entries are keyed by the image's
+// address and checked through a weak pointer, so an address reused by a new image never finds the old
+// picture. Needs the GL context current.
 #pragma once
 
 #include <cstddef>
@@ -66,7 +67,8 @@ private:
     struct Entry {
         std::weak_ptr<Texture> image;
         AtlasSlot slot;
-        int page = -1;  // -1: the device refused it, do not retry every frame
+        int page = -1;     // -1: the device refused it, do not retry every frame
+        int x = 0, y = 0;  // the block's corner on its page, border included
         // A copy on the gathering page, drawn from once the scene that needs it shows (see commitMoves).
         AtlasSlot nextSlot;
         int nextPage = -1;
@@ -81,6 +83,11 @@ private:
     void reserveWhite(Page& p);
     int pageSize();  // clamped to the device's largest texture
     void upload(Entry& e, const DecodedImage& s, int page, int x, int y);
+    // Records a w x h image (border not included) placed at (x, y) of a page.
+    void record(Entry& e, int page, int x, int y, int w, int h);
+    // Copies an entry's block (w x h, border included) to (x, y) of another page on the device. False when the
+    // device cannot read the page back (the caller uploads from the image instead).
+    bool copyOnDevice(const Entry& from, int w, int h, int page, int x, int y, Entry& to);
     void release(int page);
 
     int pageSize_;
@@ -90,6 +97,7 @@ private:
     std::vector<Page> pages_;
     std::unordered_map<const Texture*, Entry> entries_;
     size_t uploads_ = 0;
+    unsigned copyFramebuffer_ = 0;  // reads a page when a picture moves to another
 };
 
 }  // namespace stage
