@@ -451,7 +451,7 @@ struct DeflateMemory {
 // its filter byte (0: none) then its pixels.
 struct FilteredRows {
     const unsigned char* pixels;
-    size_t rowBytes, rows;
+    size_t rowBytes, pitch, rows;  // pitch: from one row of `pixels` to the next
 
     size_t size() const { return rows * (rowBytes + 1); }
     // Calls f(bytes, length) on the pieces of [begin, end) in order.
@@ -466,7 +466,7 @@ struct FilteredRows {
                 continue;
             }
             const size_t n = std::min(end - at, rowBytes + 1 - col);
-            f(pixels + row * rowBytes + col - 1, n);
+            f(pixels + row * pitch + col - 1, n);
             at += n;
         }
     }
@@ -564,18 +564,23 @@ static_assert(sizeof(Color) == 4, "an image row is its RGBA bytes");
 
 std::vector<unsigned char> encodePNG(const Image& image, unsigned threads) {
     if (!image.valid()) return {};
-    const size_t rowBytes = size_t(image.width) * 4;
+    return encodePNG(reinterpret_cast<const uint8_t*>(image.pixels.data()), image.width, image.height,
+                     size_t(image.width) * 4, threads);
+}
+
+std::vector<unsigned char> encodePNG(const uint8_t* rgba, int width, int height, size_t pitch, unsigned threads) {
+    if (!rgba || width <= 0 || height <= 0 || pitch < size_t(width) * 4) return {};
+    const size_t rowBytes = size_t(width) * 4;
     // Filter type 0 on every row: the scenes' flat colours repeat whole pixels, which deflate finds by itself;
     // measured smaller and no slower than per-row prediction on the game's frames.
-    const FilteredRows rows{reinterpret_cast<const unsigned char*>(image.pixels.data()), rowBytes,
-                            size_t(image.height)};
+    const FilteredRows rows{rgba, rowBytes, pitch, size_t(height)};
     const std::vector<unsigned char> idat = compress(rows, threads);
     if (idat.empty()) return {};
 
     std::vector<unsigned char> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     std::vector<unsigned char> header;
-    appendBE32(header, static_cast<uint32_t>(image.width));
-    appendBE32(header, static_cast<uint32_t>(image.height));
+    appendBE32(header, static_cast<uint32_t>(width));
+    appendBE32(header, static_cast<uint32_t>(height));
     header.insert(header.end(), {8, 6, 0, 0, 0});  // 8 bits, RGBA, deflate, adaptive filters, no interlace
     appendChunk(out, "IHDR", header.data(), header.size());
     appendChunk(out, "IDAT", idat.data(), idat.size());
@@ -584,8 +589,14 @@ std::vector<unsigned char> encodePNG(const Image& image, unsigned threads) {
 }
 
 bool writePNG(const Image& image, const std::string& path) {
+    if (!image.valid()) return writePNG(nullptr, 0, 0, 0, path);
+    return writePNG(reinterpret_cast<const uint8_t*>(image.pixels.data()), image.width, image.height,
+                    size_t(image.width) * 4, path);
+}
+
+bool writePNG(const uint8_t* rgba, int width, int height, size_t pitch, const std::string& path) {
     std::string error = "nothing to write";
-    const std::vector<unsigned char> png = encodePNG(image);
+    const std::vector<unsigned char> png = encodePNG(rgba, width, height, pitch);
     if (!path.empty() && !png.empty() &&
         replaceFileAtomically(path, std::string_view(reinterpret_cast<const char*>(png.data()), png.size()), 0644,
                               false, error))

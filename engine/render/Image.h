@@ -78,9 +78,12 @@ libdeflate_decompressor* threadInflater();
 // is compressed on up to `threads` threads (0: as many as the machine has, at most 8); the file is the same
 // kind of file either way.
 std::vector<unsigned char> encodePNG(const Image& image, unsigned threads = 0);
+// The same from RGBA rows where they lie, `pitch` bytes apart (a render target's own memory): no copy made.
+std::vector<unsigned char> encodePNG(const uint8_t* rgba, int width, int height, size_t pitch, unsigned threads = 0);
 
 // Encoded, written to a temporary file beside `path` and renamed over it, so a reader never sees half a
 // picture and a failed write leaves the old file. False (and one log line naming the file) on failure.
 bool writePNG(const Image& image, const std::string& path);
+bool writePNG(const uint8_t* rgba, int width, int height, size_t pitch, const std::string& path);
 
 }  // namespace stage

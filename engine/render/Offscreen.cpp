@@ -75,7 +75,12 @@ bool writeScreenshot(const std::string& path) {
         STAGE_LOGW("RENDER", "cannot draw the shot %s", path.c_str());
         return false;
     }
-    return r->savePNG(path);
+    // Written from the target's own surface once SDL has drawn everything, rather than from a copy of it.
+    SDL_Surface* s = g_offscreen->target->surface();
+    if (SDL_RenderFlush(g_offscreen->target->renderer()) != 0 || !s || s->format->format != SDL_PIXELFORMAT_RGBA32 ||
+        SDL_MUSTLOCK(s))
+        return r->savePNG(path);
+    return writePNG(static_cast<const uint8_t*>(s->pixels), s->w, s->h, size_t(s->pitch), path);
 }
 
 }  // namespace stage
