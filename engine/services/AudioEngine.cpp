@@ -13,8 +13,17 @@ namespace {
 constexpr const char* kTag = "AudioEngine";
 }
 
+std::optional<std::string> readSoundFile(const FileUtils& files, const std::string& fullPath) {
+    return files.readFile(fullPath);
+}
+
+void AudioBackend::setReader(const SoundReader& /*reader*/) {}
+
 AudioEngine::AudioEngine(const FileUtils& files, std::unique_ptr<AudioBackend> backend)
-    : files_(files), backend_(backend ? std::move(backend) : std::make_unique<HeadlessAudio>()) {}
+    : files_(files), backend_(backend ? std::move(backend) : std::make_unique<HeadlessAudio>()) {
+    // The backend dies with this engine, before the files it reads through.
+    backend_->setReader([&files](const std::string& path) { return readSoundFile(files, path); });
+}
 
 void AudioEngine::playBackgroundMusic(const std::string& file, bool loop) {
     trace::emit("music", {{"file", file}, {"loop", loop}});

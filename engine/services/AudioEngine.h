@@ -2,7 +2,9 @@
 // names through FileUtils, reports each request to the trace and hands the sound to a backend.
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -11,9 +13,18 @@ namespace stage {
 
 class FileUtils;
 
+// A sound's bytes by the path the engine resolved for it; nullopt when it cannot be read.
+using SoundReader = std::function<std::optional<std::string>(const std::string& fullPath)>;
+
+// The one place where a sound file is read: through the engine's files, wherever they come from. Backends
+// that decode are handed it and never open a path themselves.
+std::optional<std::string> readSoundFile(const FileUtils& files, const std::string& fullPath);
+
 class AudioBackend {
 public:
     virtual ~AudioBackend() = default;
+    // How a backend that decodes gets the bytes of the paths it is handed; the engine passes its own reading.
+    virtual void setReader(const SoundReader& reader);  // the recording backend reads nothing
     virtual void playMusic(const std::string& fullPath, bool loop) = 0;  // replaces the current track
     virtual void stopMusic() = 0;
     virtual bool musicPlaying() const = 0;

@@ -1,51 +1,33 @@
 #include "engine/services/AudioEngine.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "engine/backends/headless/HeadlessAudio.h"
-#include "engine/backends/sdl/MixerAudio.h"
+#include "engine/backends/openal/OpenAlAudio.h"
 #include "engine/base/Trace.h"
 #include "engine/core/FileUtils.h"
+#include "tests/support/EnvGuard.h"
+#include "tests/support/WaveOut.h"
 
 namespace fs = std::filesystem;
 using namespace stage;
 using Kind = AudioCall::Kind;
 
 namespace {
-
-// A short 16-bit mono PCM tone: something SDL_mixer can decode without an MP3 library.
-std::string wavBytes(double seconds) {
-    const uint32_t rate = 22050;
-    const auto samples = static_cast<uint32_t>(rate * seconds);
-    std::string out;
-    auto u32 = [&](uint32_t v) {
-        for (int i = 0; i < 4; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
-    };
-    auto u16 = [&](uint16_t v) {
-        out += static_cast<char>(v & 0xFF);
-        out += static_cast<char>(v >> 8);
-    };
-    out += "RIFF";
-    u32(36 + samples * 2);
-    out += "WAVEfmt ";
-    u32(16), u16(1), u16(1), u32(rate), u32(rate * 2), u16(2), u16(16);
-    out += "data";
-    u32(samples * 2);
-    for (uint32_t i = 0; i < samples; ++i)
-        u16(static_cast<uint16_t>(static_cast<int16_t>(8000 * std::sin(i * 0.05))));
-    return out;
-}
 
 class AudioTest : public ::testing::Test {
 protected:
@@ -188,113 +170,226 @@ TEST_F(AudioTest, WithoutABackendTheEngineRunsHeadless) {
     EXPECT_TRUE(engine.isBackgroundMusicPlaying());
 }
 
-// SDL's dummy driver opens a device that discards the sound, so the mixer backend runs without a sound card.
-class MixerAudioTest : public AudioTest {
+// OpenAL Soft writes what it plays to a WAV file here. It reads its configuration once per process, at its
+// first call; under ctest every test runs in a process of its own.
+class OpenAlAudioTest : public AudioTest {
 protected:
     void SetUp() override {
         AudioTest::SetUp();
-        std::ofstream(base / "assets" / "tone.wav", std::ios::binary) << wavBytes(2.0);
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        const std::string tones = std::string(CAKE_TEST_DIR) + "/player/sounds/";
+        fs::copy_file(tones + "music220.mp3", base / "assets" / "music220.mp3");
+        fs::copy_file(tones + "effect2500.mp3", base / "assets" / "effect2500.mp3");
+        wave = std::make_unique<testsupport::WaveOut>(base.string());
+        env.set("ALSOFT_CONF", wave->config().c_str());
     }
     void TearDown() override {
-        unsetenv("SDL_AUDIODRIVER");
+        wave.reset();
         AudioTest::TearDown();
     }
+
+    // The backend, reading through the engine's files and noting which thread read what.
+    std::unique_ptr<AudioBackend> create() {
+        auto backend = OpenAlAudio::tryCreate();
+        if (backend) {
+            backend->setReader([this](const std::string& path) {
+                std::lock_guard lock(readMutex);
+                readBy.push_back(std::this_thread::get_id());
+                return readSoundFile(*files, path);
+            });
+        }
+        return backend;
+    }
+    size_t readsOnThisThread() {
+        std::lock_guard lock(readMutex);
+        return static_cast<size_t>(std::count(readBy.begin(), readBy.end(), std::this_thread::get_id()));
+    }
+
+    testsupport::EnvGuard env;
+    std::unique_ptr<testsupport::WaveOut> wave;
+    std::mutex readMutex;
+    std::vector<std::thread::id> readBy;
 };
 
-MixerAudio& asMixer(const std::unique_ptr<AudioBackend>& b) { return dynamic_cast<MixerAudio&>(*b); }
+OpenAlAudio& asOpenAl(const std::unique_ptr<AudioBackend>& b) { return dynamic_cast<OpenAlAudio&>(*b); }
 
-TEST_F(MixerAudioTest, PlaysMusicAndEffectsOnADevice) {
-    auto mixer = MixerAudio::tryCreate();
-    ASSERT_NE(mixer, nullptr);
-    EXPECT_EQ(MixerAudio::tryCreate(), nullptr) << "one device per process";
-    ASSERT_TRUE(asMixer(mixer).waitUntilOpen(10));
+TEST_F(OpenAlAudioTest, PlaysMusicAndEffectsOnADevice) {
+    auto audio = create();
+    ASSERT_NE(audio, nullptr);
+    EXPECT_EQ(OpenAlAudio::tryCreate(), nullptr) << "one device per process";
+    ASSERT_TRUE(asOpenAl(audio).waitUntilOpen(10));
 
-    const std::string tone = asset("tone.wav");
-    mixer->playMusic(tone, true);
-    EXPECT_TRUE(mixer->musicPlaying());
-    mixer->setMusicVolume(0.0f);
-    EXPECT_TRUE(mixer->musicPlaying()) << "muting does not stop the track";
-    mixer->stopMusic();
-    EXPECT_FALSE(mixer->musicPlaying());
+    const std::string tone = asset("effect2500.mp3");
+    audio->playMusic(tone, true);
+    EXPECT_TRUE(audio->musicPlaying());
+    audio->setMusicVolume(0.0f);
+    ASSERT_TRUE(asOpenAl(audio).waitUntilIdle(10));
+    EXPECT_TRUE(audio->musicPlaying()) << "muting does not stop the track";
+    audio->stopMusic();
+    EXPECT_FALSE(audio->musicPlaying());
 
-    EXPECT_TRUE(mixer->playEffect(1, tone, true, 1, 0.5f, 1));
-    EXPECT_TRUE(mixer->playEffect(2, tone, false, 1, -1, 0.5f));
-    mixer->pauseEffect(1);
-    mixer->resumeEffect(1);
-    mixer->stopEffect(1);
-    mixer->stopEffect(99);  // never played: nothing to do
-    mixer->stopAllEffects();
+    EXPECT_TRUE(audio->playEffect(1, tone, true, 1, 0.5f, 1));
+    EXPECT_TRUE(audio->playEffect(2, tone, false, 1, -1, 0.5f));
+    audio->pauseEffect(1);
+    audio->resumeEffect(1);
+    audio->stopEffect(1);
+    audio->stopEffect(99);  // never played: nothing to do
+    audio->stopAllEffects();
 
     ::testing::internal::CaptureStderr();
-    EXPECT_FALSE(mixer->playEffect(3, asset("bg.mp3"), false, 1, 0, 1)) << "undecodable file";
-    mixer->playMusic(asset("bg.mp3"), false);
+    audio->playMusic(asset("bg.mp3"), false);
+    audio->preloadEffect(asset("sounds/selection.mp3"));
+    ASSERT_TRUE(asOpenAl(audio).waitUntilIdle(10));
+    EXPECT_FALSE(audio->playEffect(3, asset("sounds/selection.mp3"), false, 1, 0, 1)) << "undecodable file";
     const std::string log = ::testing::internal::GetCapturedStderr();
-    EXPECT_FALSE(mixer->musicPlaying());
-    EXPECT_NE(log.find("bg.mp3"), std::string::npos);
+    EXPECT_FALSE(audio->musicPlaying()) << "an undecodable track";
+    EXPECT_NE(log.find("cannot load music " + asset("bg.mp3")), std::string::npos) << log;
+    EXPECT_NE(log.find("cannot load effect " + asset("sounds/selection.mp3")), std::string::npos) << log;
 
-    mixer.reset();
-    EXPECT_NE(MixerAudio::tryCreate(), nullptr) << "the device opens again once released";
+    audio.reset();
+    EXPECT_NE(OpenAlAudio::tryCreate(), nullptr) << "the device opens again once released";
 }
 
-TEST_F(MixerAudioTest, ManyLoopingEffectsDoNotCutEachOther) {
-    auto mixer = MixerAudio::tryCreate();
-    ASSERT_NE(mixer, nullptr);
-    ASSERT_TRUE(asMixer(mixer).waitUntilOpen(10));
-    for (unsigned id = 1; id <= 40; ++id) EXPECT_TRUE(mixer->playEffect(id, asset("tone.wav"), true, 1, 0, 1)) << id;
+// What reaches the speakers: the music, an effect mixed over it, the effect paused, resumed and stopped, and
+// silence with the music's volume at 0.
+TEST_F(OpenAlAudioTest, WhatItPlaysIsHeard) {
+    using testsupport::amplitude;
+    auto audio = create();
+    ASSERT_NE(audio, nullptr);
+    ASSERT_TRUE(asOpenAl(audio).waitUntilOpen(10));
+    // From a moment after now, when what was asked has reached the output, for `seconds`.
+    auto listen = [&](double seconds) {
+        const size_t from = wave->frames() + testsupport::WaveOut::framesFor(0.15);
+        const size_t count = testsupport::WaveOut::framesFor(seconds);
+        EXPECT_TRUE(wave->waitForFrames(from + count)) << "the writer stalled";
+        return wave->left(from, count);
+    };
+
+    audio->playMusic(asset("music220.mp3"), true);
+    ASSERT_TRUE(asOpenAl(audio).waitUntilIdle(10));
+    auto heard = listen(0.4);
+    EXPECT_GT(amplitude(heard, 220), 1500) << "the music is not heard";
+    EXPECT_LT(amplitude(heard, 2500), 100);
+
+    EXPECT_TRUE(audio->playEffect(7, asset("effect2500.mp3"), true, 1, 0, 1));
+    ASSERT_TRUE(asOpenAl(audio).waitUntilIdle(10));
+    heard = listen(0.4);
+    EXPECT_GT(amplitude(heard, 2500), 1000) << "the effect is not in the mix";
+    EXPECT_GT(amplitude(heard, 220), 1500) << "the music stopped under the effect";
+
+    audio->pauseEffect(7);
+    heard = listen(0.3);
+    EXPECT_LT(amplitude(heard, 2500), 100) << "a paused effect is heard";
+    audio->resumeEffect(7);
+    heard = listen(0.3);
+    EXPECT_GT(amplitude(heard, 2500), 1000) << "the effect did not resume";
+    audio->stopEffect(7);
+    audio->resumeEffect(7);  // a stopped effect stays stopped
+    heard = listen(0.3);
+    EXPECT_LT(amplitude(heard, 2500), 100) << "a stopped effect is heard";
+
+    audio->setMusicVolume(0);
+    heard = listen(0.3);
+    EXPECT_LT(testsupport::peak(heard), 50) << "not silent with the music's volume at 0";
+    audio->setMusicVolume(1);
+    heard = listen(0.3);
+    EXPECT_GT(amplitude(heard, 220), 1500) << "the music did not come back with its volume";
+    audio->stopMusic();
+    heard = listen(0.3);
+    EXPECT_LT(testsupport::peak(heard), 50) << "not silent after the music stopped";
 }
 
-// A device that does not answer holds nothing up: the backend is there at once, plays nothing, and says
-// why in one line; the music still answers as it was asked.
-TEST_F(MixerAudioTest, NoDeviceMeansSilenceNotAWait) {
-    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+TEST_F(OpenAlAudioTest, ManyLoopingEffectsDoNotCutEachOther) {
+    auto audio = create();
+    ASSERT_NE(audio, nullptr);
+    ASSERT_TRUE(asOpenAl(audio).waitUntilOpen(10));
+    audio->preloadEffect(asset("effect2500.mp3"));
+    ASSERT_TRUE(asOpenAl(audio).waitUntilIdle(10));
+    for (unsigned id = 1; id <= 40; ++id)
+        EXPECT_TRUE(audio->playEffect(id, asset("effect2500.mp3"), true, 1, 0, 0.02f)) << id;
+    // The first one still sounds: stopping all others leaves it alone in the mix.
+    for (unsigned id = 2; id <= 40; ++id) audio->stopEffect(id);
+    const size_t from = wave->frames() + testsupport::WaveOut::framesFor(0.15);
+    ASSERT_TRUE(wave->waitForFrames(from + testsupport::WaveOut::framesFor(0.3)));
+    const double alone = testsupport::amplitude(wave->left(from, testsupport::WaveOut::framesFor(0.3)), 2500);
+    EXPECT_GT(alone, 90);
+    EXPECT_LT(alone, 400) << "one quiet effect, not forty";
+}
+
+// A device that is not there holds nothing up: the backend is there at once, plays nothing, and says why
+// in one line; the music still answers as it was asked.
+TEST_F(OpenAlAudioTest, NoDeviceMeansSilenceNotAWait) {
+    env.set("ALSOFT_DRIVERS", "no-such-driver");
     ::testing::internal::CaptureStderr();
-    auto mixer = MixerAudio::tryCreate();
-    ASSERT_NE(mixer, nullptr);
-    EXPECT_FALSE(asMixer(mixer).waitUntilOpen(10));
-    mixer->preloadEffect(asset("tone.wav"));
-    EXPECT_FALSE(mixer->playEffect(1, asset("tone.wav"), false, 1, 0, 1));
-    mixer->playMusic(asset("tone.wav"), true);
-    EXPECT_TRUE(mixer->musicPlaying());
-    mixer->stopMusic();
-    EXPECT_FALSE(mixer->musicPlaying());
-    mixer->stopAllEffects();
-    mixer.reset();
+    auto audio = create();
+    ASSERT_NE(audio, nullptr);
+    EXPECT_FALSE(asOpenAl(audio).waitUntilOpen(10));
+    EXPECT_TRUE(asOpenAl(audio).waitUntilIdle(1));
+    audio->preloadEffect(asset("effect2500.mp3"));
+    EXPECT_FALSE(audio->playEffect(1, asset("effect2500.mp3"), false, 1, 0, 1));
+    audio->playMusic(asset("music220.mp3"), true);
+    EXPECT_TRUE(audio->musicPlaying());
+    audio->stopMusic();
+    EXPECT_FALSE(audio->musicPlaying());
+    audio->stopAllEffects();
+    audio.reset();
     const std::string log = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+    EXPECT_EQ(readBy.size(), 0u) << "nothing is read for a device that is not there";
 }
 
-TEST_F(MixerAudioTest, MusicAskedForWhileTheDeviceOpensStartsOnceItIs) {
-    auto mixer = MixerAudio::tryCreate();
-    ASSERT_NE(mixer, nullptr);
-    mixer->setMusicVolume(0.5f);
-    mixer->playMusic(asset("tone.wav"), true);
-    EXPECT_TRUE(mixer->musicPlaying());
-    ASSERT_TRUE(asMixer(mixer).waitUntilOpen(10));
-    EXPECT_TRUE(mixer->musicPlaying());
+TEST_F(OpenAlAudioTest, MusicAskedForWhileTheDeviceOpensStartsOnceItIs) {
+    auto audio = create();
+    ASSERT_NE(audio, nullptr);
+    audio->setMusicVolume(0.5f);
+    audio->playMusic(asset("music220.mp3"), true);
+    EXPECT_TRUE(audio->musicPlaying());
+    ASSERT_TRUE(asOpenAl(audio).waitUntilIdle(10));
+    EXPECT_TRUE(audio->musicPlaying());
+    const size_t from = wave->frames() + testsupport::WaveOut::framesFor(0.1);
+    ASSERT_TRUE(wave->waitForFrames(from + testsupport::WaveOut::framesFor(0.3)));
+    const double heard = testsupport::amplitude(wave->left(from, testsupport::WaveOut::framesFor(0.3)), 220);
+    EXPECT_GT(heard, 700) << "the music asked for early is not heard";
 }
 
-// Effects announced in advance are decoded on the backend's thread; a play then only starts them.
-TEST_F(MixerAudioTest, AnnouncedEffectsAreDecodedBeforeTheirFirstPlay) {
-    std::ofstream(base / "assets" / "short.wav", std::ios::binary) << wavBytes(0.2);
-    auto mixer = MixerAudio::tryCreate();
-    ASSERT_NE(mixer, nullptr);
-    MixerAudio& m = asMixer(mixer);
+TEST_F(OpenAlAudioTest, ATrackThatDoesNotLoopEnds) {
+    auto audio = create();
+    ASSERT_NE(audio, nullptr);
+    audio->playMusic(asset("effect2500.mp3"), false);  // about a third of a second
+    ASSERT_TRUE(asOpenAl(audio).waitUntilIdle(10));
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (audio->musicPlaying() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(audio->musicPlaying()) << "still playing after its end";
+}
+
+// Every sound is read and decoded on the backend's thread, never on the caller's: those announced in
+// advance before their first play, one that was not as soon as it is played, which then starts once decoded.
+TEST_F(OpenAlAudioTest, SoundsAreDecodedOffTheCallersThread) {
+    auto audio = create();
+    ASSERT_NE(audio, nullptr);
+    OpenAlAudio& al = asOpenAl(audio);
     ::testing::internal::CaptureStderr();
-    for (const char* f : {"tone.wav", "short.wav", "bg.mp3", "tone.wav"}) mixer->preloadEffect(asset(f));
-    ASSERT_TRUE(m.waitUntilPreloaded(10));
+    for (const char* f : {"effect2500.mp3", "music220.mp3", "bg.mp3", "effect2500.mp3"})
+        audio->preloadEffect(asset(f));
+    ASSERT_TRUE(al.waitUntilIdle(10));
     const std::string log = ::testing::internal::GetCapturedStderr();
-    EXPECT_TRUE(m.isDecoded(asset("tone.wav")));
-    EXPECT_TRUE(m.isDecoded(asset("short.wav")));
-    EXPECT_FALSE(m.isDecoded(asset("bg.mp3")));
+    EXPECT_TRUE(al.isDecoded(asset("effect2500.mp3")));
+    EXPECT_TRUE(al.isDecoded(asset("music220.mp3")));
+    EXPECT_FALSE(al.isDecoded(asset("bg.mp3")));
     EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << "the undecodable file, once: " << log;
-    EXPECT_TRUE(mixer->playEffect(1, asset("short.wav"), false, 1, 0, 1));
-    EXPECT_FALSE(mixer->playEffect(2, asset("bg.mp3"), false, 1, 0, 1));
-    // One never announced still plays, decoded on the caller's thread.
-    std::ofstream(base / "assets" / "late.wav", std::ios::binary) << wavBytes(0.1);
-    EXPECT_FALSE(m.isDecoded(asset("late.wav")));
-    EXPECT_TRUE(mixer->playEffect(3, asset("late.wav"), false, 1, 0, 1));
-    EXPECT_TRUE(m.isDecoded(asset("late.wav")));
+    EXPECT_EQ(readBy.size(), 3u) << "each file read once";
+    EXPECT_TRUE(audio->playEffect(1, asset("effect2500.mp3"), false, 1, 0, 1));
+    EXPECT_FALSE(audio->playEffect(2, asset("bg.mp3"), false, 1, 0, 1));
+
+    fs::copy_file(asset("effect2500.mp3"), base / "assets" / "late.mp3");
+    EXPECT_TRUE(audio->playEffect(3, asset("late.mp3"), true, 1, 0, 1));
+    ASSERT_TRUE(al.waitUntilIdle(10));
+    EXPECT_TRUE(al.isDecoded(asset("late.mp3")));
+    EXPECT_EQ(readsOnThisThread(), 0u) << "a sound was read on the caller's thread";
+    // It started once decoded: it is the only sound, and it loops.
+    const size_t from = wave->frames() + testsupport::WaveOut::framesFor(0.5);
+    ASSERT_TRUE(wave->waitForFrames(from + testsupport::WaveOut::framesFor(0.3)));
+    EXPECT_GT(testsupport::amplitude(wave->left(from, testsupport::WaveOut::framesFor(0.3)), 2500), 1000);
 }
 
 // The recording backend keeps the latest calls and no more than a device's worth of active effects.

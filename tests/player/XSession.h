@@ -202,8 +202,9 @@ public:
         // that are theirs, not the game's (the same code runs headless under the leak checker everywhere else).
         std::vector<std::string> e = {"DISPLAY=" + display_.name(), "ASAN_OPTIONS=detect_leaks=0"};
         bool audioChosen = false;
-        for (const auto& v : env) audioChosen = audioChosen || v.rfind("SDL_AUDIODRIVER=", 0) == 0;
-        if (!audioChosen) e.push_back("SDL_AUDIODRIVER=dummy");  // no sound card on a build machine
+        for (const auto& v : env)
+            audioChosen = audioChosen || v.rfind("ALSOFT_CONF=", 0) == 0 || v.rfind("ALSOFT_DRIVERS=", 0) == 0;
+        if (!audioChosen) e.push_back("ALSOFT_DRIVERS=null");  // no sound card on a build machine
         // A per-user data folder of this player's own: not the user's, and not another player's (a second game
         // on one data folder is refused).
         bool homeChosen = false;

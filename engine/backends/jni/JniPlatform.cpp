@@ -1,7 +1,7 @@
 #include "engine/backends/jni/JniPlatform.h"
 
 #include "engine/backends/headless/HeadlessAudio.h"
-#include "engine/backends/sdl/MixerAudio.h"
+#include "engine/backends/openal/OpenAlAudio.h"
 #include "engine/base/Log.h"
 
 namespace stage {
@@ -24,8 +24,9 @@ bool JniPlatform::readPixels(uint32_t* out, size_t count) const {
 }
 
 std::unique_ptr<AudioBackend> JniPlatform::createAudio() {
-    // The desktop's sound device when one opens; a machine without one records the calls like headless.
-    std::unique_ptr<AudioBackend> real = MixerAudio::tryCreate();
+    // The host's sound device through OpenAL; only when this process has taken it already, the calls are
+    // recorded as headless.
+    std::unique_ptr<AudioBackend> real = OpenAlAudio::tryCreate();
     return real ? std::move(real) : std::make_unique<HeadlessAudio>();
 }
 

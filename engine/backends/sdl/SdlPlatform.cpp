@@ -6,7 +6,7 @@
 
 #include <thread>
 
-#include "engine/backends/sdl/MixerAudio.h"
+#include "engine/backends/openal/OpenAlAudio.h"
 #include "engine/base/Log.h"
 
 namespace stage {
@@ -30,7 +30,7 @@ void SdlPlatform::pace(double frameSeconds) {
 }
 
 std::unique_ptr<AudioBackend> SdlPlatform::createAudio() {
-    std::unique_ptr<AudioBackend> real = window_.isOpen() ? MixerAudio::tryCreate() : nullptr;
+    std::unique_ptr<AudioBackend> real = window_.isOpen() ? OpenAlAudio::tryCreate() : nullptr;
     return real ? std::move(real) : HeadlessPlatform::createAudio();
 }
 
