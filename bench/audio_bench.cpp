@@ -1,12 +1,22 @@
-// The mixer's costs on the main thread: creating the backend (the device opens on its own thread) and the
-// first play of each effect, announced at scene set-up or not. SDL's dummy driver stands in for a device.
+// The sound backends' costs, the SDL_mixer one against the OpenAL one on the same files of the pack: creating
+// the backend (the device opens on its own thread), the first play of each effect, announced at scene
+// set-up or not, a play of a decoded effect while the music streams, and the CPU time that playing music
+// with an effect over it takes per frame (every thread of the process, the devices' mixing threads too).
+// SDL's dummy driver and OpenAL's null output stand in for a device; both mix in real time.
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "engine/backends/openal/OpenAlAudio.h"
 #include "engine/backends/sdl/MixerAudio.h"
 
 namespace {
@@ -18,37 +28,63 @@ std::vector<std::string> effectFiles() {
     return out;
 }
 
-stage::MixerAudio& mixer(const std::unique_ptr<stage::AudioBackend>& b) {
-    return dynamic_cast<stage::MixerAudio&>(*b);
-}
+std::string musicFile() { return std::string(CAKE_ASSET_DIR) + "/sounds/bg.mp3"; }
+
+struct Mixer {
+    static std::unique_ptr<stage::AudioBackend> create() {
+        setenv("SDL_AUDIODRIVER", "dummy", 0);  // a real driver can be named instead
+        return stage::MixerAudio::tryCreate();
+    }
+    static void waitOpen(stage::AudioBackend& b) { dynamic_cast<stage::MixerAudio&>(b).waitUntilOpen(10); }
+    static void waitDecoded(stage::AudioBackend& b) { dynamic_cast<stage::MixerAudio&>(b).waitUntilPreloaded(10); }
+};
+
+struct OpenAl {
+    static std::unique_ptr<stage::AudioBackend> create() {
+        setenv("ALSOFT_DRIVERS", "null", 0);  // a real driver can be named instead
+        // As the engine's file reading does it: the whole file into memory.
+        return stage::OpenAlAudio::tryCreate([](const std::string& path) -> std::optional<std::string> {
+            std::ifstream in(path, std::ios::binary);
+            if (!in) return std::nullopt;
+            std::ostringstream s;
+            s << in.rdbuf();
+            return s.str();
+        });
+    }
+    static void waitOpen(stage::AudioBackend& b) { dynamic_cast<stage::OpenAlAudio&>(b).waitUntilOpen(10); }
+    static void waitDecoded(stage::AudioBackend& b) { dynamic_cast<stage::OpenAlAudio&>(b).waitUntilIdle(10); }
+};
 
 // What the launch waits for: only the call, not the device.
-void BM_MixerCreate(benchmark::State& state) {
-    setenv("SDL_AUDIODRIVER", "dummy", 0);  // a real driver can be named instead
+template <class B>
+void BM_Create(benchmark::State& state) {
     for (auto _ : state) {
-        auto m = stage::MixerAudio::tryCreate();
+        auto m = B::create();
         benchmark::DoNotOptimize(m.get());
         state.PauseTiming();
-        mixer(m).waitUntilOpen(10);
+        B::waitOpen(*m);
         m.reset();
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_MixerCreate)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_Create<Mixer>)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_Create<OpenAl>)->Unit(benchmark::kMillisecond)->Iterations(20);
 
-// The first play of an effect on a fresh device; arg 1: the scene announced its effects beforehand.
+// The first play of an effect on a fresh device, on the caller's thread; arg 1: the scene announced its
+// effects beforehand. (An effect not announced is decoded by the mixer right in the call; the OpenAL backend
+// hands it to its thread and starts it from there.)
+template <class B>
 void BM_FirstEffectPlay(benchmark::State& state) {
-    setenv("SDL_AUDIODRIVER", "dummy", 0);  // a real driver can be named instead
     const bool announced = state.range(0) != 0;
     const auto files = effectFiles();
     size_t i = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        auto m = stage::MixerAudio::tryCreate();
-        mixer(m).waitUntilOpen(10);
+        auto m = B::create();
+        B::waitOpen(*m);
         if (announced) {
             for (const auto& f : files) m->preloadEffect(f);
-            mixer(m).waitUntilPreloaded(10);
+            B::waitDecoded(*m);
         }
         state.ResumeTiming();
         m->playEffect(1, files[i++ % files.size()], false, 1, 0, 1);
@@ -57,6 +93,76 @@ void BM_FirstEffectPlay(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_FirstEffectPlay)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->Iterations(46);
+BENCHMARK(BM_FirstEffectPlay<Mixer>)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->Iterations(46);
+BENCHMARK(BM_FirstEffectPlay<OpenAl>)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->Iterations(46);
+
+// From the play of an effect not announced until it sounds, OpenAL's way: the caller's call plus its
+// thread's reading, decoding and starting (for the mixer this is the call itself, above).
+void BM_FirstEffectPlayUntilStarted(benchmark::State& state) {
+    const auto files = effectFiles();
+    size_t i = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto m = OpenAl::create();
+        OpenAl::waitOpen(*m);
+        state.ResumeTiming();
+        m->playEffect(1, files[i++ % files.size()], false, 1, 0, 1);
+        OpenAl::waitDecoded(*m);
+        state.PauseTiming();
+        m.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_FirstEffectPlayUntilStarted)->Unit(benchmark::kMicrosecond)->Iterations(46);
+
+// A play of a decoded effect while the music streams: what a frame that plays a sound spends on it.
+template <class B>
+void BM_PlayDecoded(benchmark::State& state) {
+    const auto files = effectFiles();
+    auto m = B::create();
+    B::waitOpen(*m);
+    for (const auto& f : files) m->preloadEffect(f);
+    m->playMusic(musicFile(), true);
+    B::waitDecoded(*m);
+    unsigned id = 0;
+    for (auto _ : state) {
+        ++id;
+        m->playEffect(id, files[id % files.size()], false, 1, 0, 1);
+        if (id % 16 == 0) {
+            state.PauseTiming();
+            m->stopAllEffects();
+            state.ResumeTiming();
+        }
+    }
+}
+BENCHMARK(BM_PlayDecoded<Mixer>)->Unit(benchmark::kMicrosecond)->Iterations(2000);
+BENCHMARK(BM_PlayDecoded<OpenAl>)->Unit(benchmark::kMicrosecond)->Iterations(2000);
+
+double cpuSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// The music with a looping effect over it, for one second of sound: the process's CPU time per frame (1/30 s).
+template <class B>
+void BM_SoundCpuPerFrame(benchmark::State& state) {
+    const auto files = effectFiles();
+    auto m = B::create();
+    B::waitOpen(*m);
+    m->preloadEffect(files.front());
+    m->playMusic(musicFile(), true);
+    B::waitDecoded(*m);
+    m->playEffect(1, files.front(), true, 1, 0, 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // settled
+    for (auto _ : state) {
+        const double before = cpuSeconds();
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        state.SetIterationTime((cpuSeconds() - before) / 30);
+    }
+}
+BENCHMARK(BM_SoundCpuPerFrame<Mixer>)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(3);
+BENCHMARK(BM_SoundCpuPerFrame<OpenAl>)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(3);
 
 }  // namespace
