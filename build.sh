@@ -12,7 +12,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 PACKAGES=(build-essential cmake ninja-build pkg-config
-          libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev libpng-dev libdeflate-dev libcurl4-openssl-dev
+          libsdl2-dev libsdl2-image-dev libopenal-dev libmpg123-dev libpng-dev libdeflate-dev libcurl4-openssl-dev
           nlohmann-json3-dev libpugixml-dev libcpp-httplib-dev libgtest-dev libgmock-dev libbenchmark-dev libstb-dev
           openjdk-17-jdk-headless clang-14 libclang-rt-14-dev zlib1g-dev
           libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri

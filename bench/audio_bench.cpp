@@ -1,8 +1,8 @@
-// The sound backends' costs, the SDL_mixer one against the OpenAL one on the same files of the pack: creating
-// the backend (the device opens on its own thread), the first play of each effect, announced at scene
-// set-up or not, a play of a decoded effect while the music streams, and the CPU time that playing music
-// with an effect over it takes per frame (every thread of the process, the devices' mixing threads too).
-// SDL's dummy driver and OpenAL's null output stand in for a device; both mix in real time.
+// The sound backend's costs on the pack's files: creating the backend (the device opens on its own thread),
+// the first play of each effect, announced at scene set-up or not, a play of a decoded effect while the
+// music streams, and the CPU time that playing music with an effect over it takes per frame (every thread
+// of the process, OpenAL's mixing thread too). OpenAL's null output, which mixes in real time, stands in for
+// a device.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -17,7 +17,6 @@
 #include <vector>
 
 #include "engine/backends/openal/OpenAlAudio.h"
-#include "engine/backends/sdl/MixerAudio.h"
 
 namespace {
 
@@ -29,15 +28,6 @@ std::vector<std::string> effectFiles() {
 }
 
 std::string musicFile() { return std::string(CAKE_ASSET_DIR) + "/sounds/bg.mp3"; }
-
-struct Mixer {
-    static std::unique_ptr<stage::AudioBackend> create() {
-        setenv("SDL_AUDIODRIVER", "dummy", 0);  // a real driver can be named instead
-        return stage::MixerAudio::tryCreate();
-    }
-    static void waitOpen(stage::AudioBackend& b) { dynamic_cast<stage::MixerAudio&>(b).waitUntilOpen(10); }
-    static void waitDecoded(stage::AudioBackend& b) { dynamic_cast<stage::MixerAudio&>(b).waitUntilPreloaded(10); }
-};
 
 struct OpenAl {
     static std::unique_ptr<stage::AudioBackend> create() {
@@ -67,12 +57,10 @@ void BM_Create(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_Create<Mixer>)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_Create<OpenAl>)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 // The first play of an effect on a fresh device, on the caller's thread; arg 1: the scene announced its
-// effects beforehand. (An effect not announced is decoded by the mixer right in the call; the OpenAL backend
-// hands it to its thread and starts it from there.)
+// effects beforehand. (An effect not announced is handed to the backend's thread, which starts it once decoded.)
 template <class B>
 void BM_FirstEffectPlay(benchmark::State& state) {
     const bool announced = state.range(0) != 0;
@@ -93,11 +81,10 @@ void BM_FirstEffectPlay(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_FirstEffectPlay<Mixer>)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->Iterations(46);
 BENCHMARK(BM_FirstEffectPlay<OpenAl>)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->Iterations(46);
 
-// From the play of an effect not announced until it sounds, OpenAL's way: the caller's call plus its
-// thread's reading, decoding and starting (for the mixer this is the call itself, above).
+// From the play of an effect not announced until it sounds: the caller's call plus the backend's thread's
+// reading, decoding and starting.
 void BM_FirstEffectPlayUntilStarted(benchmark::State& state) {
     const auto files = effectFiles();
     size_t i = 0;
@@ -135,7 +122,6 @@ void BM_PlayDecoded(benchmark::State& state) {
         }
     }
 }
-BENCHMARK(BM_PlayDecoded<Mixer>)->Unit(benchmark::kMicrosecond)->Iterations(2000);
 BENCHMARK(BM_PlayDecoded<OpenAl>)->Unit(benchmark::kMicrosecond)->Iterations(2000);
 
 double cpuSeconds() {
@@ -162,7 +148,6 @@ void BM_SoundCpuPerFrame(benchmark::State& state) {
         state.SetIterationTime((cpuSeconds() - before) / 30);
     }
 }
-BENCHMARK(BM_SoundCpuPerFrame<Mixer>)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(3);
 BENCHMARK(BM_SoundCpuPerFrame<OpenAl>)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(3);
 
 }  // namespace

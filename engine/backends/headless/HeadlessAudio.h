@@ -37,7 +37,7 @@ public:
     void stopAllEffects() override;
 
     static constexpr size_t kDefaultCallLimit = 4096;
-    static constexpr size_t kMaxActiveEffects = 256;  // the mixer's channel ceiling
+    static constexpr size_t kMaxActiveEffects = 256;  // a device's ceiling of sources
 
     const std::vector<AudioCall>& calls() const { return calls_; }  // the latest, oldest first
     void clearCalls() { calls_.clear(); }
