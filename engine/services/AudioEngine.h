@@ -24,7 +24,7 @@ class AudioBackend {
 public:
     virtual ~AudioBackend() = default;
     // How a backend that decodes gets the bytes of the paths it is handed; the engine passes its own reading.
-    virtual void setReader(const SoundReader& reader);  // the recording backend reads nothing
+    virtual void setReader(const SoundReader& reader);                   // the recording backend reads nothing
     virtual void playMusic(const std::string& fullPath, bool loop) = 0;  // replaces the current track
     virtual void stopMusic() = 0;
     virtual bool musicPlaying() const = 0;
