@@ -7,6 +7,7 @@ import java.net.URL;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
+import java.nio.file.StandardCopyOption;
 import java.util.ArrayList;
 import java.util.Arrays;
 import java.util.Comparator;
@@ -26,7 +27,8 @@ import org.w3c.dom.NodeList;
  * library's log said only what the case allows.
  *
  * Usage: HostTest CASE...   (system properties cake.hostJar, cake.testHostsJar, cake.testPrefsJar, cake.runner,
- *                           cake.libDir)
+ *                           cake.libDir, and for the cases that listen, cake.assets (the bundled pack) and
+ *                           cake.tones (the folder of the two tones))
  */
 public final class HostTest {
     private HostTest() {}
@@ -145,6 +147,28 @@ public final class HostTest {
     }
 
     static Path storeFile(Path data) { return data.resolve("shared_prefs").resolve("settings.xml"); }
+
+    /** What this case's sound device plays (the parent sends it to a file of its own). */
+    static Wave wave() { return new Wave(Path.of(System.getProperty("cake.wave"))); }
+
+    /** The bundled pack copied under `data`, its music and selection sound swapped for two pure tones (220 Hz
+     *  and 2500 Hz), so that each can be told apart in the mix. */
+    static Path tonePack(Path data) throws Exception {
+        Path from = Path.of(System.getProperty("cake.assets")), to = data.resolve("pack");
+        try (Stream<Path> s = Files.walk(from)) {
+            for (Path p : (Iterable<Path>) s::iterator) {
+                Path t = to.resolve(from.relativize(p).toString());
+                if (Files.isDirectory(p)) Files.createDirectories(t);
+                else Files.copy(p, t);
+            }
+        }
+        Path tones = Path.of(System.getProperty("cake.tones"));
+        Files.copy(tones.resolve("music220.mp3"), to.resolve("sounds").resolve("bg.mp3"),
+                   StandardCopyOption.REPLACE_EXISTING);
+        Files.copy(tones.resolve("effect2500.mp3"), to.resolve("sounds").resolve("selection.mp3"),
+                   StandardCopyOption.REPLACE_EXISTING);
+        return to;
+    }
 
     /** A bool of the store file as the host reads it; null when absent. */
     static Boolean storeBool(Path data, String key) throws Exception {
@@ -276,13 +300,41 @@ public final class HostTest {
             Files.createDirectories(storeFile(data).getParent());
             Files.writeString(storeFile(data), "<?xml version='1.0' encoding='utf-8' standalone='yes' ?>\n"
                 + "<map>\n    <boolean name=\"soundState\" value=\"false\" />\n</map>\n");
-            Game g = onFirstSurface(data, trace);
+            Wave wave = wave();
+            Game g = onFirstSurface(data, trace, "--assets", tonePack(data).toString());
             g.framesUntilCall(Game.HOST, "showAd(1)", 300);
             g.frames(30);
             List<String> volumes = trace.events("music_volume");
             Check.that(!volumes.isEmpty(), "the music's volume is set");
             for (String v : volumes) Check.equal("0.0", Trace.field(v, "value"), "music volume: " + v);
             Check.equal(Boolean.FALSE, storeBool(data, "soundState"), "soundState kept");
+            // The menu shown and no frame running meanwhile (so no effect starts): nothing, no music.
+            double[] menu = wave.left(wave.frames() + Wave.framesFor(1.2), Wave.framesFor(0.5));
+            Check.that(Wave.peak(menu) < 50, "silent with the sound switched off: peak " + Wave.peak(menu));
+        });
+        add("sound", (data, trace) -> {
+            Wave wave = wave();
+            Game g = onFirstSurface(data, trace, "--assets", tonePack(data).toString());
+            g.frames(60);  // two seconds into the loading screen
+            double[] loading = wave.next(0.4);
+            Check.that(Wave.amplitude(loading, 220) < 100, "music on the loading screen: "
+                       + Wave.amplitude(loading, 220));
+            g.framesUntilCall(Game.HOST, "showAd(1)", 300);
+            Check.equal(List.of("Splash", "MainMenu"), trace.scenes(), "scenes");
+            // The menu shown and no frame running meanwhile (so no effect starts): the music alone.
+            double[] music = wave.left(wave.frames() + Wave.framesFor(1.2), Wave.framesFor(0.5));
+            Check.that(Wave.amplitude(music, 220) > 1500, "the music is not heard: " + Wave.amplitude(music, 220));
+            Check.that(Wave.amplitude(music, 2500) < 100, "an effect with the music alone");
+            // Once the menu answers, a touch anywhere plays the selection sound, over the music.
+            g.frames(45);
+            g.tap(px(120), 675);
+            g.frames(2);
+            Check.that(trace.events("effect").stream().anyMatch(l -> l.contains("sounds/selection.mp3")),
+                       "the selection sound was played");
+            double[] mixed = wave.next(0.3);
+            Check.that(Wave.amplitude(mixed, 2500) > 1000, "the effect is not in the mix: "
+                       + Wave.amplitude(mixed, 2500));
+            Check.that(Wave.amplitude(mixed, 220) > 1500, "the music stopped under the effect");
         });
         add("gpu-main-menu", (data, trace) -> {
             Game g = game();
@@ -485,6 +537,20 @@ public final class HostTest {
     // ---- the parent: a JVM per case, its output checked ----
 
     static String runCase(String name) throws Exception {
+        // Each case's sound goes to a WAV file of its own, never to the machine's speakers.
+        Path sound = Files.createTempDirectory("cakehost-sound-");
+        try {
+            Path conf = sound.resolve("alsoft.conf"), wav = sound.resolve("out.wav");
+            Files.writeString(conf, Wave.config(wav));
+            return runCase(name, conf, wav);
+        } finally {
+            try (Stream<Path> s = Files.walk(sound)) {
+                s.sorted(Comparator.reverseOrder()).forEach(p -> p.toFile().delete());
+            }
+        }
+    }
+
+    static String runCase(String name, Path soundConf, Path wav) throws Exception {
         String java = Path.of(System.getProperty("java.home"), "bin", "java").toString();
         List<String> cmd = new ArrayList<>(List.of(java, "-Xcheck:jni",
             "-Djava.library.path=" + System.getProperty("cake.libDir"),
@@ -492,6 +558,8 @@ public final class HostTest {
             "-Dcake.testHostsJar=" + System.getProperty("cake.testHostsJar"),
             "-Dcake.testPrefsJar=" + System.getProperty("cake.testPrefsJar"),
             "-Dcake.runner=" + System.getProperty("cake.runner"),
+            "-Dcake.assets=" + System.getProperty("cake.assets"), "-Dcake.tones=" + System.getProperty("cake.tones"),
+            "-Dcake.wave=" + wav,
             "-cp", System.getProperty("java.class.path"), HostTest.class.getName(), "--child", name));
         // The child writes to a file, not to a pipe read to its end: that read would wait as long as a hung
         // child does, and the time limit would never be reached.
@@ -502,7 +570,10 @@ public final class HostTest {
         int status;
         String output;
         try {
-            Process p = new ProcessBuilder(cmd).redirectErrorStream(true).redirectOutput(log.toFile()).start();
+            ProcessBuilder pb = new ProcessBuilder(cmd).redirectErrorStream(true).redirectOutput(log.toFile());
+            pb.environment().put("ALSOFT_CONF", soundConf.toString());
+            pb.environment().remove("ALSOFT_DRIVERS");
+            Process p = pb.start();
             ended = p.waitFor(120, TimeUnit.SECONDS);
             if (!ended) {
                 p.destroyForcibly();
