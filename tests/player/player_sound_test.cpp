@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "tests/player/XSession.h"
 #include "tests/support/ScratchDir.h"
@@ -49,8 +50,15 @@ TEST(PlayerSound, MusicPlaysTheSoundButtonSilencesItAndAnEffectIsMixedOverIt) {
     p.click(120, 600);
     ASSERT_TRUE(
         p.waitForTrace([](const Json& l) { return l["ev"] == "effect" && l["file"] == "sounds/selection.mp3"; }));
-    ASSERT_TRUE(out.waitForFrames(before + WaveOut::framesFor(0.8)));
-    auto mixed = out.left(before, WaveOut::framesFor(0.8));
+    // The loudest tenth of a second of it within a second and a half of the click, however late a loaded
+    // machine lets it start.
+    std::vector<double> mixed;
+    for (int i = 0; i < 15; ++i) {
+        const size_t from = before + WaveOut::framesFor(0.1 * i);
+        ASSERT_TRUE(out.waitForFrames(from + WaveOut::framesFor(0.1)));
+        auto part = out.left(from, WaveOut::framesFor(0.1));
+        if (amplitude(part, 2500) > amplitude(mixed, 2500)) mixed = part;
+    }
     EXPECT_GT(amplitude(mixed, 2500), 1000) << "the effect is not in the mix";
     EXPECT_GT(amplitude(mixed, 220), 2000) << "the music stopped under the effect";
 

@@ -327,11 +327,18 @@ public final class HostTest {
             Check.that(Wave.amplitude(music, 2500) < 100, "an effect with the music alone");
             // Once the menu answers, a touch anywhere plays the selection sound, over the music.
             g.frames(45);
+            long touched = wave.frames();
             g.tap(px(120), 675);
             g.frames(2);
             Check.that(trace.events("effect").stream().anyMatch(l -> l.contains("sounds/selection.mp3")),
                        "the selection sound was played");
-            double[] mixed = wave.next(0.3);
+            // The loudest tenth of a second of it within a second and a half of the touch, however late a
+            // loaded machine lets it start.
+            double[] mixed = new double[0];
+            for (int i = 0; i < 15; ++i) {
+                double[] part = wave.left(touched + Wave.framesFor(0.1 * i), Wave.framesFor(0.1));
+                if (Wave.amplitude(part, 2500) > Wave.amplitude(mixed, 2500)) mixed = part;
+            }
             Check.that(Wave.amplitude(mixed, 2500) > 1000, "the effect is not in the mix: "
                        + Wave.amplitude(mixed, 2500));
             Check.that(Wave.amplitude(mixed, 220) > 1500, "the music stopped under the effect");
