@@ -17,7 +17,8 @@ PACKAGES=(build-essential cmake ninja-build pkg-config
           openjdk-17-jdk-headless clang-14 libclang-rt-14-dev zlib1g-dev
           libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri
           xvfb xdotool  # the player's tests drive a real window on a private X display
-          clang-format-14 clang-tidy-14)  # tools/format.sh and tools/tidy.sh
+          clang-format-14 clang-tidy-14  # tools/format.sh and tools/tidy.sh
+          libc++-14-dev libc++abi-14-dev)  # tools/libcxx_check.sh: the phone's C++ library
 
 install_packages() {
   local missing=()

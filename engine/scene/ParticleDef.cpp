@@ -1,11 +1,12 @@
 #include "engine/scene/ParticleDef.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <exception>
 
 #include <pugixml.hpp>
+
+#include "engine/base/DecimalFloat.h"
 
 namespace stage {
 
@@ -101,9 +102,7 @@ bool numberOf(pugi::xml_node value, float& out, std::string& why) {
     }
     std::string_view text = trimmed(value.text().get());
     if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-    const char* end = text.data() + text.size();
-    auto [ptr, ec] = std::from_chars(text.data(), end, out);
-    if (ec != std::errc() || ptr != end || !std::isfinite(out)) {
+    if (!parseDecimalFloat(text, out)) {
         why = "'" + std::string(trimmed(value.text().get())) + "' is not a finite number";
         return false;
     }
