@@ -155,8 +155,8 @@ bool parseDecimalFloat(std::string_view text, float& out) {
     const size_t guessDigits = std::min<size_t>(digits.size(), 19);
     uint64_t lead = 0;
     for (size_t k = 0; k < guessDigits; ++k) lead = lead * 10 + static_cast<uint64_t>(digits[k] - '0');
-    const double guess =
-        static_cast<double>(lead) * std::pow(10.0, static_cast<double>(point - static_cast<long long>(guessDigits)));
+    const double guess = static_cast<double>(lead) *
+                         std::pow(10.0, static_cast<double>(point - static_cast<long long>(guessDigits)));
     uint32_t bits = kInfinityBits;
     if (guess <= static_cast<double>(FLT_MAX)) {
         const float f = static_cast<float>(guess);

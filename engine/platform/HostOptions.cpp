@@ -56,6 +56,8 @@ bool parseHostOptions(const std::vector<std::string>& args, HostOptions& out, st
             if (!value(o.data)) return false;
         } else if (a == "--trace") {
             if (!value(o.trace)) return false;
+        } else if (a == "--record") {
+            if (!value(o.record)) return false;
         } else if (a == "--set") {
             std::string kv;
             if (!value(kv)) return false;

@@ -12,6 +12,7 @@ struct HostOptions {
     std::string assets;  // "" : the bundled pack
     std::string data;    // "" : a per-user folder
     std::string trace;   // "" off, "-" standard output
+    std::string record;  // "" off: what the host sends, as a script for `cakegame run`
     bool verbose = false;
     std::vector<std::pair<std::string, std::string>> settings;  // --set NAME=VALUE, in order
 };
@@ -20,8 +21,8 @@ struct HostOptions {
 // $HOME/.local/share/cakegame.
 std::string perUserDataDir();
 
-// --assets DIR, --data DIR, --trace FILE, --set NAME=VALUE, --verbose. False with the reason for an unknown
-// option, a missing value, a setting the game does not have or an argument holding a NUL character.
+// --assets DIR, --data DIR, --trace FILE, --record FILE, --set NAME=VALUE, --verbose. False with the reason for an
+// unknown option, a missing value, a setting the game does not have or an argument holding a NUL character.
 bool parseHostOptions(const std::vector<std::string>& args, HostOptions& out, std::string& error);
 
 // The game's build settings, which --set overrides. The game registers how to set one (apply false: only

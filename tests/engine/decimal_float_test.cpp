@@ -47,7 +47,8 @@ TEST(DecimalFloat, ReadsAndRejectsAsTheTableSays) {
         {"1e-45", true, denormMin},
         // Just above and at half the smallest float: the first rounds up, the tie goes to zero, i.e. lost.
         {"7.0064923216240854e-46", true, denormMin},
-        {"7.00649232162408535461864791644958065640130970938257885878534141944895541342930300743319094181060791015625e-46",
+        {std::string("7.006492321624085354618647916449580656401309709382578858785341419448955") +
+             "41342930300743319094181060791015625e-46",
          false, 0},
         // 2^24 + 1 and + 3 lie halfway between floats: ties to even; anything past the tie rounds up, however
         // far out it comes.
@@ -171,8 +172,8 @@ TEST(DecimalFloat, AgreesWithFromChars) {
 // The particle reader around it: surrounding space and one leading '+' are the file's, the rest is the number's.
 TEST(DecimalFloat, ParticleFilesKeepTheirSpacesAndPlusSigns) {
     auto angle = [](const std::string& text, std::string* error = nullptr) {
-        auto def = stage::parseParticleDef("<plist><dict><key>angle</key><real>" + text + "</real></dict></plist>",
-                                           error);
+        auto def =
+            stage::parseParticleDef("<plist><dict><key>angle</key><real>" + text + "</real></dict></plist>", error);
         return def ? std::optional<float>(def->angle) : std::nullopt;
     };
     EXPECT_EQ(angle(" \t+2.5e1\r\n"), 25.0f);

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "engine/backends/sdl/SdlInput.h"
+#include "engine/platform/DesignGrid.h"
 #include "engine/core/View.h"
 
 namespace {

@@ -9,10 +9,10 @@
 #include "engine/core/FileUtils.h"
 #include "engine/core/Process.h"
 #include "engine/platform/Platform.h"
+#include "engine/platform/ScriptRecorder.h"
 #include "tools/cakegame/Commands.h"
 #include "tools/cakegame/GameEnd.h"
 #include "tools/cakegame/Host.h"
-#include "tools/cakegame/Recorder.h"
 #include "tools/cakegame/StartScene.h"
 
 namespace cakegame {
@@ -22,26 +22,20 @@ namespace {
 // The picture the window shows as its icon.
 constexpr const char* kIcon = "art/loading/cake.png";
 
-std::string shellQuoted(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
 // The options a replay needs to see what the play saw, as they would be typed.
 std::string replayArgs(const Options& o) {
     std::string args;
     if (!o.start.empty()) args += " --start " + o.start;
     for (const auto& [name, value] : o.settings)
-        args.append(" --set ").append(shellQuoted(std::string(name).append("=").append(value)));
-    if (!o.assets.empty()) args += " --assets " + shellQuoted(o.assets);
+        args.append(" --set ").append(stage::ScriptRecorder::shellWord(std::string(name).append("=").append(value)));
+    if (!o.assets.empty()) args += " --assets " + stage::ScriptRecorder::shellWord(o.assets);
     return args;
 }
 
 // What the window reports beside the game's input: the recorder, if any, and F5.
 class Player : public stage::WindowObserver {
 public:
-    explicit Player(Recorder* recorder) : recorder_(recorder) {}
+    explicit Player(stage::ScriptRecorder* recorder) : recorder_(recorder) {}
     void touch(stage::EventDispatcher::TouchPhase phase, int pointer, stage::Vec2 design) override {
         if (recorder_) recorder_->touch(phase, pointer, design);
     }
@@ -55,7 +49,7 @@ public:
     bool takeReload() { return std::exchange(reloadAsked_, false); }
 
 private:
-    Recorder* recorder_;
+    stage::ScriptRecorder* recorder_;
     bool reloadAsked_ = false;
 };
 
@@ -73,7 +67,7 @@ int playCommand(const Options& options) {
     if (!o.record.empty() && o.data.empty()) o.data = tempData = defaultDataDir(false);
     if (!windowed && o.trace.empty()) o.trace = "-";
 
-    Recorder recorder;
+    stage::ScriptRecorder recorder;
     Player player(o.record.empty() ? nullptr : &recorder);
     int status = 0;
     {
@@ -97,7 +91,7 @@ int playCommand(const Options& options) {
                 std::string note;
                 if (!o.record.empty() && tempData.empty())
                     note = "the play started from the store in " + o.data + "; replay with --data on a copy of it";
-                if (!o.record.empty() && !recorder.open(o.record, replayArgs(o), note, why)) {
+                if (!o.record.empty() && !recorder.open(o.record, "cakegame play", replayArgs(o), note, why)) {
                     std::fprintf(stderr, "cakegame play: %s\n", why.c_str());
                     status = 2;
                 } else {

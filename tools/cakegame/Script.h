@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/platform/ScriptRecorder.h"
+
 namespace cakegame {
 
 class Host;
@@ -12,8 +14,9 @@ class Host;
 inline constexpr double kMaxWaitSeconds = 3600;    // wait; frames at most 30 times this
 inline constexpr double kMaxDragSeconds = 60;      // drag, drag-node
 inline constexpr double kMaxNetWaitSeconds = 600;  // net-wait
-inline constexpr double kMaxCoordinate = 100000;   // touch points and accelerometer readings, either sign
-inline constexpr double kMaxKeyCode = 65535;
+// Touch points and accelerometer readings, either sign, and key codes: as the hosts' recorders keep them.
+inline constexpr double kMaxCoordinate = stage::kScriptMaxNumber;
+inline constexpr double kMaxKeyCode = stage::kScriptMaxKeyCode;
 
 struct ScriptLine {
     int number = 0;

@@ -23,6 +23,7 @@
 #include "engine/core/Process.h"
 #include "engine/platform/HostInput.h"
 #include "engine/platform/HostOptions.h"
+#include "engine/platform/HostRecording.h"
 #include "engine/platform/Jni.h"
 #include "engine/services/SettingsStore.h"
 #include "engine/services/StoreTrace.h"
@@ -44,6 +45,7 @@ struct HostState {
     jint exitStatus = kRunning;
     std::thread::id renderThread;
     stage::trace::File trace;
+    stage::HostRecording recording;
 };
 HostState g;
 
@@ -51,6 +53,7 @@ HostState g;
 void finish(jint code) {
     g.exitStatus = code;
     g.trace.close();
+    g.recording.finish();
     if (Engine::running()) Engine::shutdown();
 }
 
@@ -187,6 +190,11 @@ JNIEXPORT jint JNICALL Java_org_sweetbakery_cakegame_GameNative_configure(JNIEnv
         STAGE_LOGE(kTag, "configure: cannot write the trace file %s", parsed.trace.c_str());
         return 2;
     }
+    if (!g.recording.start(parsed, error)) {
+        STAGE_LOGE(kTag, "configure: --record: %s", error.c_str());
+        g.trace.close();
+        return 2;
+    }
     g.options = std::move(parsed);
     return 0;
 }
@@ -206,6 +214,7 @@ JNIEXPORT void JNICALL Java_org_sweetbakery_cakegame_GameNative_surfaceChanged(J
         return;
     }
     if (!onRenderThread("surfaceChanged")) return;
+    g.recording.surfaceChanged(width, height);
     Engine::get().resizeSurface(stage::Size(static_cast<float>(width), static_cast<float>(height)));
 }
 
@@ -213,6 +222,7 @@ JNIEXPORT jint JNICALL Java_org_sweetbakery_cakegame_GameNative_frame(JNIEnv*, j
     std::lock_guard<std::mutex> lock(g.mutex);
     if (g.exitStatus != kRunning) return g.exitStatus;
     if (!onRenderThread("frame")) return kRunning;
+    g.recording.frameDone();
     guarded("frame", [] {
         if (!Engine::get().runFrame()) {
             // Ended without the exit dialog's status (nothing else ends it today): a plain end.
@@ -229,32 +239,47 @@ JNIEXPORT void JNICALL Java_org_sweetbakery_cakegame_GameNative_touch(JNIEnv*, j
     bool known = false;
     auto phase = phaseOf(action, known);
     if (!known) return;  // hover, scroll and the like are no touches
-    guarded("touch", [&] { Engine::get().input().touch(phase, pointerId, stage::Vec2(x, y)); });
+    guarded("touch", [&] {
+        stage::Vec2 pixels = g.recording.touch(phase, pointerId, stage::Vec2(x, y));
+        Engine::get().input().touch(phase, pointerId, pixels);
+    });
 }
 
 JNIEXPORT void JNICALL Java_org_sweetbakery_cakegame_GameNative_key(JNIEnv*, jclass, jint androidKeyCode) {
     std::lock_guard<std::mutex> lock(g.mutex);
     if (!onRenderThread("key")) return;
-    guarded("key", [&] { Engine::get().input().keyReleased(engineKey(androidKeyCode)); });
+    guarded("key", [&] {
+        g.recording.key(engineKey(androidKeyCode));
+        Engine::get().input().keyReleased(engineKey(androidKeyCode));
+    });
 }
 
 JNIEXPORT void JNICALL Java_org_sweetbakery_cakegame_GameNative_pause(JNIEnv*, jclass) {
     std::lock_guard<std::mutex> lock(g.mutex);
     if (!onRenderThread("pause")) return;
-    guarded("pause", [] { Engine::get().enterBackground(); });
+    guarded("pause", [] {
+        g.recording.lifecycle(true);
+        Engine::get().enterBackground();
+    });
 }
 
 JNIEXPORT void JNICALL Java_org_sweetbakery_cakegame_GameNative_resume(JNIEnv*, jclass) {
     std::lock_guard<std::mutex> lock(g.mutex);
     if (!onRenderThread("resume")) return;
-    guarded("resume", [] { Engine::get().enterForeground(); });
+    guarded("resume", [] {
+        g.recording.lifecycle(false);
+        Engine::get().enterForeground();
+    });
 }
 
 JNIEXPORT void JNICALL Java_org_sweetbakery_cakegame_GameNative_accelerometer(JNIEnv*, jclass, jfloat x, jfloat y,
                                                                               jfloat z, jdouble timestamp) {
     std::lock_guard<std::mutex> lock(g.mutex);
     if (!onRenderThread("accelerometer")) return;
-    guarded("accelerometer", [&] { Engine::get().input().acceleration(x, y, z, timestamp); });
+    guarded("accelerometer", [&] {
+        g.recording.acceleration(x, y, z);
+        Engine::get().input().acceleration(x, y, z, timestamp);
+    });
 }
 
 JNIEXPORT jboolean JNICALL Java_org_sweetbakery_cakegame_GameNative_readPixels(JNIEnv* env, jclass,

@@ -10,6 +10,7 @@
 #include "engine/base/Geometry.h"
 #include "engine/events/EventDispatcher.h"
 #include "engine/events/Events.h"
+#include "engine/platform/DesignGrid.h"
 
 namespace stage {
 
@@ -26,16 +27,6 @@ public:
     // F5: the player's own key, not the game's.
     virtual void reload() {}
 };
-
-// A touch as the window delivers it: a design point on a 1/64 grid (2^-14 where no 1/64 point near the mouse
-// can be hit exactly), and the screen pixel that maps back onto exactly that point. Such points survive the
-// trip through text and through the 960 x 640 view of a replay bit for bit, so a recorded touch hits the very
-// boxes it hit in the window.
-struct GridTouch {
-    Vec2 design;
-    Vec2 pixels;
-};
-GridTouch snapToDesignGrid(const View& view, Vec2 pixels);
 
 class SdlInput {
 public:

@@ -505,6 +505,53 @@ public final class HostTest {
             Check.that(!volumes.isEmpty(), "the run sets the music's volume");
             for (String v : volumes) Check.equal("0.0", Trace.field(v, "value"), "sound off in the run: " + v);
         });
+        add("record-replay", (data, trace) -> {
+            Path script = data.resolve("session.txt");
+            Game g = onFirstSurface(data, trace, "--record", script.toString());
+            g.frames(225);
+            // A drag, and taps off the design grid: the recording moves each touch onto the replay's grid.
+            g.touch(0, px(300) + 0.37f, py(200) - 0.61f);
+            for (int i = 1; i <= 5; ++i) {
+                g.touch(2, px(300 + 20 * i) + 0.13f * i, py(200 + 7 * i));
+                g.frame();
+            }
+            g.touch(1, px(400) + 0.29f, py(235) + 0.5f);
+            g.frames(15);
+            g.tap(PLAY_X + 0.37f, PLAY_Y - 0.61f);
+            g.frames(60);
+            g.accelerometer(0.1f, -9.81f, 1e-7f, 12.25);
+            g.pause();
+            g.frames(20);
+            g.resume();
+            g.frames(10);
+            g.key(4);  // the exit dialog
+            g.frames(45);
+            g.tap(YES_X + 0.2f, YES_Y + 0.45f);
+            Check.equal(0, g.frame(), "the game ended itself");
+            Check.equal(List.of("Splash", "MainMenu", "GamePlaySceneCakeSelection"), trace.scenes(), "scenes");
+            Check.equal(2, trace.events("lifecycle").size(), "lifecycle lines");
+
+            // The replay: the session's trace again, but for the host lookups, which find no Java host there.
+            Path replay = data.resolve("replay.jsonl");
+            Process p = new ProcessBuilder(System.getProperty("cake.runner"), "run", script.toString(), "--trace",
+                                           replay.toString())
+                            .redirectErrorStream(true).redirectOutput(data.resolve("replay.log").toFile()).start();
+            Check.that(p.waitFor(60, TimeUnit.SECONDS), "the replay ends");
+            Check.equal(0, p.exitValue(), "the replay's status: " + Files.readString(data.resolve("replay.log")));
+            List<String> session = trace.lines(), replayed = Files.readAllLines(replay);
+            Check.equal(session.size(), replayed.size(), "trace lines");
+            int lookups = 0;
+            for (int i = 0; i < session.size(); ++i) {
+                String line = session.get(i);
+                if (line.contains("\"ev\":\"host\"")) {
+                    Check.that(line.endsWith(",\"ok\":true}"), "the host found: " + line);
+                    line = line.replace(",\"ok\":true}", ",\"ok\":false}");
+                    ++lookups;
+                }
+                Check.equal(line, replayed.get(i), "trace line " + (i + 1));
+            }
+            Check.equal(3, lookups, "host lookups");
+        });
         add("bad-option", (data, trace) -> {
             Game g = game();
             Check.equal(2, g.configure("--frobnicate"), "unknown option");
