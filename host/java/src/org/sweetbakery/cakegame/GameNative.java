@@ -25,9 +25,10 @@ public final class GameNative {
     public static final int KEYCODE_BACK = 4;
     public static final int KEYCODE_DEL = 67;
 
-    // Options as `cakegame run` takes them (--assets, --data, --trace, --set, --verbose), before the first
-    // surface; returns 0, or 2 for a bad option (the reason in the log). Without it: the bundled pack and
-    // a per-user data folder.
+    // Options as `cakegame run` takes them (--assets, --data, --trace, --set, --verbose; and --record FILE,
+    // which writes what the host sends as a script that `cakegame run` replays to the same trace), before the
+    // first surface; returns 0, or 2 for a bad option (the reason in the log). Without it: the bundled pack
+    // and a per-user data folder.
     public static native int configure(String[] options);
     // The drawing surface is ready, or changed size (pixels). The first call runs the launch handler.
     public static native void surfaceChanged(int width, int height);

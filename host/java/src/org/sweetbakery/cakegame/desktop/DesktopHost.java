@@ -31,7 +31,8 @@ import org.sweetbakery.cakegame.HostPreferences;
  * events are handed to that thread, since every native but configure belongs to it. The settings store is
  * the host's own (HostPreferences) on DATA/shared_prefs/settings.xml.
  *
- * Usage: DesktopHost [--screen WxH] [GameNative.configure options: --assets, --data, --trace, --set, --verbose]
+ * Usage: DesktopHost [--screen WxH] [GameNative.configure options: --assets, --data, --trace, --record, --set,
+ *        --verbose]
  */
 public final class DesktopHost {
     private static final long FRAME_NANOS = 1_000_000_000L / 30;
