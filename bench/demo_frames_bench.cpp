@@ -20,14 +20,18 @@
 #include <chrono>
 #include <ctime>
 #include <filesystem>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "bench/BenchJvm.h"
+#include "engine/backends/jni/JniPreferences.h"
 #include "engine/base/Log.h"
 #include "engine/core/Director.h"
 #include "engine/core/Engine.h"
 #include "engine/render/Renderer.h"
+#include "engine/services/SettingsStore.h"
 #include "engine/render/SoftwareTarget.h"
 #include "tools/cakegame/DemoRuns.h"
 #include "tools/cakegame/Host.h"
@@ -65,8 +69,9 @@ struct Frames {
     double gameSeconds = 0, wallSeconds = 0;
 };
 
-// Plays one run; false with the reason.
-bool play(const cakegame::DemoRun& p, bool drawing, Frames& out, std::string& error) {
+// Plays one run; false with the reason. With `hostStore` the settings store is the desktop Java host's
+// HostPreferences (opened on a fresh file by the caller).
+bool play(const cakegame::DemoRun& p, bool drawing, bool hostStore, Frames& out, std::string& error) {
     std::string text;
     std::vector<cakegame::ScriptLine> lines;
     if (!cakegame::readDemoScripts(p, text, lines, error)) return false;
@@ -74,7 +79,12 @@ bool play(const cakegame::DemoRun& p, bool drawing, Frames& out, std::string& er
     cakegame::Options o;
     o.trace = (std::filesystem::temp_directory_path() / ("cake_bench_" + std::string(p.name) + ".jsonl")).string();
     cakegame::Host host(o);
+    if (hostStore) host.useHostPreferences(stage::JniPreferences::find);
     if (!host.launch(error)) return false;
+    if (hostStore && !stage::Engine::get().store().onHost()) {
+        error = "the store is not on the host's side";
+        return false;
+    }
     stage::Director& d = stage::Engine::get().director();
     std::unique_ptr<stage::SoftwareTarget> target;
     std::unique_ptr<stage::Renderer> renderer;
@@ -142,23 +152,71 @@ double percentile(std::vector<double> v, double q) {
     return v[i];
 }
 
-void BM_DemoFrames(benchmark::State& state) {
+// A fresh store of the desktop Java host for one run, as a new install's; closed and removed after it.
+class DesktopStore {
+public:
+    explicit DesktopStore(const std::string& run)
+        : dir_(std::filesystem::temp_directory_path() / ("cake_bench_prefs_" + run)) {
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+    }
+    bool open(std::string& why) { return benchjvm::openDesktopPreferences((dir_ / "settings.xml").string(), why); }
+    ~DesktopStore() {
+        benchjvm::closeDesktopPreferences();
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+    }
+
+private:
+    std::filesystem::path dir_;
+};
+
+// `onVm` runs every playthrough with a Java VM in the process and the desktop host's jar on its class path,
+// so that the host activity's calls reach Java as under the desktop Java host; `hostStore` puts the settings
+// store there too.
+void demoFrames(benchmark::State& state, bool onVm, bool hostStore) {
     const bool drawing = state.range(0) != 0;
+    std::string why;
+    if (onVm && !benchjvm::vm(why)) {
+        state.SkipWithError(why.c_str());
+        return;
+    }
     if (std::string missing = unplayedScript(); !missing.empty()) {
         state.SkipWithError(("no playthrough plays " + missing).c_str());
         return;
     }
+    // Every playthrough once, into `f`; false (the benchmark skipped) on a failure.
+    auto playAll = [&](Frames& f) {
+        for (const auto& p : cakegame::kDemoRuns) {
+            std::string error;
+            std::unique_ptr<DesktopStore> store;
+            if (hostStore) {
+                store = std::make_unique<DesktopStore>(p.name);
+                if (!store->open(error)) {
+                    state.SkipWithError(error.c_str());
+                    return false;
+                }
+            }
+            if (!play(p, drawing, hostStore, f, error)) {
+                state.SkipWithError(error.c_str());
+                return false;
+            }
+        }
+        return true;
+    };
+    // Under the VM a first pass goes untimed: what a VM does once (loading and linking a class at its
+    // first use, compiling hot methods) is reported on its own, the figures come from the pass after it.
+    Frames cold;
+    if (onVm && !playAll(cold)) return;
     Frames all;
     for (auto _ : state) {
         Frames f;
-        for (const auto& p : cakegame::kDemoRuns) {
-            std::string error;
-            if (!play(p, drawing, f, error)) {
-                state.SkipWithError(error.c_str());
-                return;
-            }
-        }
+        if (!playAll(f)) return;
         all = std::move(f);  // the last run's figures
+    }
+    if (onVm) {
+        state.counters["cold_worst_plain_us"] = percentile(cold.plain, 1.0);
+        state.counters["cold_worst_plain_cpu_us"] = percentile(cold.plainCpu, 1.0);
     }
     state.counters["frames"] = double(all.us.size());
     state.counters["median_us"] = percentile(all.us, 0.5);
@@ -170,8 +228,22 @@ void BM_DemoFrames(benchmark::State& state) {
     state.counters["spread"] = all.spread;
     state.counters["spread_worst_us"] = all.spreadWorst;
     if (!drawing) state.counters["x_real_time"] = all.wallSeconds > 0 ? all.gameSeconds / all.wallSeconds : 0;
-    state.SetLabel(drawing ? "with drawing" : "logic only");
+    state.SetLabel(std::string(drawing ? "with drawing" : "logic only") +
+                   (!onVm       ? ""
+                    : hostStore ? ", VM, store on the desktop Java host"
+                                : ", VM, store in the file"));
 }
+
+void BM_DemoFrames(benchmark::State& state) { demoFrames(state, false, false); }
 BENCHMARK(BM_DemoFrames)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+// The same playthroughs under a Java VM in this process, the host activity in Java: /0 the library's store
+// file, /1 the desktop Java host's HostPreferences (every read and write a call into the VM). Logic only.
+void BM_DemoFramesJavaHost(benchmark::State& state) { demoFrames(state, true, state.range(1) != 0); }
+BENCHMARK(BM_DemoFramesJavaHost)
+    ->Args({0, 0})
+    ->Args({0, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
 
 }  // namespace

@@ -74,6 +74,7 @@ bool Host::launch(std::string& error) {
     config.screenWidth = options_.screenW;
     config.screenHeight = options_.screenH;
     config.platform = window_ ? PlatformKind::Window : PlatformKind::Headless;
+    config.hostPreferences = hostPreferences_;
     Engine::start(config);
     if (Engine::get().store().heldElsewhere()) return refuse(Engine::get().store().lockHolder());
     traceStoreWrites(Engine::get().store());

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "engine/base/Geometry.h"
@@ -11,8 +12,9 @@
 #include "tools/cakegame/Options.h"
 
 namespace stage {
+class HostPreferences;
 class Node;
-}
+}  // namespace stage
 
 namespace cakegame {
 
@@ -27,6 +29,10 @@ public:
     // (storeBusy) when another process holds the data folder's settings store.
     bool launch(std::string& error);
     bool storeBusy() const { return storeBusy_; }
+    // Set before launch: the host's own preference store (a benchmark's Java VM); none: the store file.
+    void useHostPreferences(std::function<std::unique_ptr<stage::HostPreferences>()> make) {
+        hostPreferences_ = std::move(make);
+    }
     // Set before launch: sees every trace line, after it is written to --trace (if any).
     void observeTrace(std::function<void(const std::string&)> observer) { observer_ = std::move(observer); }
 
@@ -62,6 +68,7 @@ private:
     stage::trace::File trace_;
     bool ended_ = false;
     std::function<void(const std::string&)> observer_;
+    std::function<std::unique_ptr<stage::HostPreferences>()> hostPreferences_;
 };
 
 }  // namespace cakegame

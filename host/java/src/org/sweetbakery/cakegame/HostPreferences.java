@@ -20,8 +20,9 @@ import java.util.ArrayList;
 import java.util.LinkedHashMap;
 import java.util.List;
 import java.util.Map;
-import java.util.concurrent.ExecutorService;
-import java.util.concurrent.Executors;
+import java.util.concurrent.LinkedBlockingQueue;
+import java.util.concurrent.ThreadPoolExecutor;
+import java.util.concurrent.TimeUnit;
 
 /**
  * The desktop host's preferences: the settings store that the game library keeps on the host's side when
@@ -51,11 +52,12 @@ public final class HostPreferences {
     private static boolean writeQueued, toldMemoryOnly, toldWriteFailure;
 
     private static final Object writing = new Object();  // one file write at a time, the newest state each
-    private static final ExecutorService writer = Executors.newSingleThreadExecutor(r -> {
-        Thread t = new Thread(r, "HostPreferences writer");
-        t.setDaemon(true);
-        return t;
-    });
+    private static final ThreadPoolExecutor writer =
+        new ThreadPoolExecutor(1, 1, 0, TimeUnit.MILLISECONDS, new LinkedBlockingQueue<>(), r -> {
+            Thread t = new Thread(r, "HostPreferences writer");
+            t.setDaemon(true);
+            return t;
+        });
 
     // ---- opening ----
 
@@ -97,6 +99,7 @@ public final class HostPreferences {
             }
             lockChannel = channel;
             file = f;
+            writer.prestartCoreThread();  // the thread is started now, not by the game's first write
             values.clear();
             unnamed.clear();
             changes = written = 0;

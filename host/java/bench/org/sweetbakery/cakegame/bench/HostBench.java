@@ -4,11 +4,14 @@ import java.nio.file.Files;
 import java.nio.file.Path;
 import java.util.Arrays;
 import org.sweetbakery.cakegame.GameNative;
+import org.sweetbakery.cakegame.HostPreferences;
 
 /**
  * The JNI side of what the host interface costs, on the scene and surface of bench/host_bench.cpp: frame()
  * and a touch move in the main menu, then frame() and touch() once the game has ended (the bare crossing:
- * the call, the library's lock and its check, no game work).
+ * the call, the library's lock and its check, no game work). The settings store is the desktop host's
+ * HostPreferences, as in the desktop host, where bench/host_bench.cpp has the library's file: a store access
+ * in the timed frames or touches would cost a JNI call here and a map lookup there.
  */
 public final class HostBench {
     private HostBench() {}
@@ -39,6 +42,8 @@ public final class HostBench {
 
     public static void main(String[] args) throws Exception {
         Path data = Files.createTempDirectory("cake-host-bench-");
+        // As the desktop host: the settings store is its HostPreferences, on the data folder's file.
+        check(HostPreferences.open(data.resolve("shared_prefs").resolve("settings.xml").toString()), "store");
         check(GameNative.configure(new String[] {"--data", data.toString()}) == 0, "configure");
         GameNative.surfaceChanged(W, H);
         for (int i = 0; i < 240; ++i) check(GameNative.frame() == GameNative.RUNNING, "frame");
