@@ -6,6 +6,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace stage {
@@ -21,7 +22,9 @@ struct Spell {
 struct Limiter {
     std::mutex mutex;
     std::function<double()> clock;
-    std::map<std::pair<std::string, std::string>, Spell> kinds;  // as many as the code names
+    // By tag, then kind: as many as the code names. Looked up without making a string, since a flood of
+    // refusals is exactly when this runs most.
+    std::map<std::string, std::map<std::string, Spell, std::less<>>, std::less<>> kinds;
 };
 
 Limiter& limiter() {
@@ -41,7 +44,11 @@ void logLimited(LogLevel level, const char* tag, const char* kind, const char* f
     {
         std::lock_guard<std::mutex> lock(l.mutex);
         const double now = l.clock ? l.clock() : steadySeconds();
-        auto [it, fresh] = l.kinds.try_emplace({tag, kind});
+        auto byTag = l.kinds.find(std::string_view(tag));
+        if (byTag == l.kinds.end()) byTag = l.kinds.emplace(tag, std::map<std::string, Spell, std::less<>>()).first;
+        auto it = byTag->second.find(std::string_view(kind));
+        const bool fresh = it == byTag->second.end();
+        if (fresh) it = byTag->second.emplace(kind, Spell()).first;
         Spell& s = it->second;
         if (!fresh && now - s.last < 1.0) {
             ++s.held;
