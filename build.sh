@@ -14,7 +14,7 @@ cd "$(dirname "$0")"
 PACKAGES=(build-essential cmake ninja-build pkg-config
           libsdl2-dev libsdl2-image-dev libopenal-dev libmpg123-dev libpng-dev libdeflate-dev libcurl4-openssl-dev
           nlohmann-json3-dev libpugixml-dev libcpp-httplib-dev libgtest-dev libgmock-dev libbenchmark-dev libstb-dev
-          openjdk-17-jdk-headless clang-14 libclang-rt-14-dev zlib1g-dev
+          openjdk-17-jdk-headless clang-14 libclang-rt-14-dev zlib1g-dev libzip-dev
           libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri
           xvfb xdotool  # the player's tests drive a real window on a private X display
           clang-format-14 clang-tidy-14  # tools/format.sh and tools/tidy.sh

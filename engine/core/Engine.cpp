@@ -44,7 +44,7 @@ struct Engine::Services {
 
     explicit Services(const EngineConfig& c)
         : platform(createPlatform(c.platform, c)),
-          files(c.assetRoot, c.writableDir),
+          files(c.assetRoot, c.writableDir, c.assets),
           store(SettingsStore::pathIn(files.writablePath()), c.hostPreferences ? c.hostPreferences() : nullptr),
           textures(files) {}
 };

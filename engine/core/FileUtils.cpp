@@ -1,10 +1,10 @@
 #include "engine/core/FileUtils.h"
 
-#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
 #include "engine/base/Log.h"
+#include "engine/core/AssetSource.h"
 
 namespace stage {
 
@@ -24,9 +24,20 @@ bool isRegularFile(const std::string& path) {
     return fs::is_regular_file(path, ec);
 }
 
+bool startsWith(const std::string& s, const std::string& prefix) { return s.compare(0, prefix.size(), prefix) == 0; }
+
+std::shared_ptr<const AssetSource> openOrEmpty(const std::string& spec) {
+    std::string error;
+    if (auto source = openAssetSource(spec, error)) return source;
+    // A folder that is not there holds nothing, as before; only a broken archive is worth a line.
+    if (namesArchive(spec)) STAGE_LOGE("FileUtils", "cannot read the asset pack: %s", error.c_str());
+    return folderSource(spec);
+}
+
 }  // namespace
 
-FileUtils::FileUtils(std::string assetRoot, const std::string& writableDir) : assetRoot_(std::move(assetRoot)) {
+FileUtils::FileUtils(std::string assetRoot, const std::string& writableDir, std::shared_ptr<const AssetSource> source)
+    : spec_(std::move(assetRoot)), source_(source ? std::move(source) : openOrEmpty(spec_)) {
     std::error_code ec;
     fs::path dir = fs::absolute(writableDir.empty() ? fs::path(".") : fs::path(writableDir), ec);
     dir = dir.lexically_normal();
@@ -34,79 +45,108 @@ FileUtils::FileUtils(std::string assetRoot, const std::string& writableDir) : as
     if (ec) STAGE_LOGE("FileUtils", "cannot create writable directory %s: %s", dir.c_str(), ec.message().c_str());
     writablePath_ = dir.string();
     if (writablePath_.empty() || writablePath_.back() != '/') writablePath_ += '/';
-    cacheable_ = !holdsWritable(assetRoot_);
+    setRoot();
+}
+
+FileUtils::FileUtils(std::shared_ptr<const AssetSource> source) : source_(std::move(source)) {
+    spec_ = source_->location();
+    setRoot();
+}
+
+void FileUtils::setRoot() {
+    assetRoot_ = source_->location();
+    cacheable_ = source_->archived() || !holdsWritable(assetRoot_);
+    assetPrefix_.clear();
     if (!assetRoot_.empty() && assetRoot_.front() == '/')
         assetPrefix_ = assetRoot_.back() == '/' ? assetRoot_ : assetRoot_ + '/';
 }
 
 bool FileUtils::holdsWritable(const std::string& dir) const {
+    if (writablePath_.empty()) return false;
     std::error_code ec;
     std::string abs = fs::absolute(fs::path(dir.empty() ? "." : dir), ec).lexically_normal().string();
     if (ec) return true;
     if (abs.empty() || abs.back() != '/') abs += '/';
-    return writablePath_.compare(0, abs.size(), abs) == 0;
+    return startsWith(writablePath_, abs);
 }
 
 void FileUtils::addSearchPath(const std::string& dir) {
     std::lock_guard lock(mutex_);
     searchPaths_.push_back(dir);
-    if (holdsWritable(join(assetRoot_, dir))) cacheable_ = false;
+    // An archive cannot hold the writable directory; an absolute search path is a folder on disk.
+    const bool onDisk = !source_->archived() || (!dir.empty() && dir.front() == '/');
+    if (onDisk && holdsWritable(join(assetRoot_, dir))) cacheable_ = false;
     // The new path comes before the root: names missing or found at the root may now resolve there.
     resolved_.clear();
 }
 
 const std::vector<std::string>& FileUtils::searchPaths() const { return searchPaths_; }
 
-std::string FileUtils::fullPathFor(const std::string& name) const {
-    if (name.empty()) return "";
+FileUtils::Located FileUtils::locate(const std::string& name) const {
+    if (name.empty()) return {};
     const bool absolute = name.front() == '/';
     // An absolute name is remembered only inside the asset root (the paths this class hands out); elsewhere
     // (downloads, captures) it is looked at anew.
-    const bool inAssets = absolute && !assetPrefix_.empty() &&
-                          name.compare(0, assetPrefix_.size(), assetPrefix_) == 0 &&
-                          name.compare(0, writablePath_.size(), writablePath_) != 0 &&
+    const bool inAssets = absolute && !assetPrefix_.empty() && startsWith(name, assetPrefix_) &&
+                          (writablePath_.empty() || !startsWith(name, writablePath_)) &&
                           name.find("/..") == std::string::npos;
-    if (absolute && !inAssets) return isRegularFile(name) ? name : "";
+    if (absolute && !inAssets) return isRegularFile(name) ? Located{name, "", false} : Located{};
     std::lock_guard lock(mutex_);
     if (!cacheable_) return resolve(name);
     if (auto it = resolved_.find(name); it != resolved_.end()) return it->second;
-    std::string path = resolve(name);
-    resolved_.emplace(name, path);
-    return path;
+    Located found = resolve(name);
+    resolved_.emplace(name, found);
+    return found;
 }
 
-std::string FileUtils::resolve(const std::string& name) const {
-    if (name.front() == '/') return isRegularFile(name) ? name : "";
+// Under the lock.
+FileUtils::Located FileUtils::resolve(const std::string& name) const {
+    if (name.front() == '/') {
+        // Inside the asset root (locate saw to it).
+        std::string rel = name.substr(assetPrefix_.size());
+        return source_->contains(rel) ? Located{name, rel, true} : Located{};
+    }
     for (const std::string& dir : searchPaths_) {
         // An absolute search path stands on its own; a relative one lies below the asset root.
-        std::string candidate = join(join(assetRoot_, dir), name);
-        if (isRegularFile(candidate)) return candidate;
+        if (!dir.empty() && dir.front() == '/') {
+            std::string candidate = join(dir, name);
+            if (isRegularFile(candidate)) return {candidate, "", false};
+            continue;
+        }
+        std::string rel = join(dir, name);
+        if (source_->contains(rel)) return {join(assetRoot_, rel), rel, true};
     }
-    std::string candidate = join(assetRoot_, name);
-    return isRegularFile(candidate) ? candidate : "";
+    return source_->contains(name) ? Located{join(assetRoot_, name), name, true} : Located{};
 }
 
-bool FileUtils::isFileExist(const std::string& name) const { return !fullPathFor(name).empty(); }
+std::string FileUtils::fullPathFor(const std::string& name) const { return locate(name).path; }
+
+bool FileUtils::isFileExist(const std::string& name) const { return !locate(name).path.empty(); }
 
 std::optional<std::string> FileUtils::readFile(const std::string& name) const {
-    const std::string path = fullPathFor(name);
-    if (path.empty()) return std::nullopt;
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) {
-        STAGE_LOGE("FileUtils", "cannot open %s", path.c_str());
-        return std::nullopt;
+    const Located found = locate(name);
+    if (found.path.empty()) return std::nullopt;
+    if (!found.inPack) return readDiskFile(found.path);
+    return assetSource()->read(found.rel);
+}
+
+void FileUtils::reloadAssets() {
+    std::string error;
+    auto fresh = openAssetSource(spec_, error);
+    std::lock_guard lock(mutex_);
+    if (fresh) {
+        source_ = std::move(fresh);
+        // The same root opens as the same kind at the same place: only a moved one needs its prefix again.
+        if (source_->location() != assetRoot_) setRoot();
+    } else {
+        STAGE_LOGE("FileUtils", "cannot open the asset pack again (%s): the one read so far stays", error.c_str());
     }
-    std::string data;
-    char buf[65536];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) data.append(buf, n);
-    const bool failed = std::ferror(f);
-    std::fclose(f);
-    if (failed) {
-        STAGE_LOGE("FileUtils", "cannot read %s", path.c_str());
-        return std::nullopt;
-    }
-    return data;
+    resolved_.clear();
+}
+
+std::shared_ptr<const AssetSource> FileUtils::assetSource() const {
+    std::lock_guard lock(mutex_);
+    return source_;
 }
 
 std::string FileUtils::writablePath() const { return writablePath_; }

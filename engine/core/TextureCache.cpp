@@ -193,10 +193,7 @@ std::shared_ptr<Texture> TextureCache::addImage(const std::string& name) {
     }
     if (auto it = cache_.find(path); it != cache_.end()) return it->second;
     auto bytes = files_.readFile(path);
-    if (!bytes) {
-        STAGE_LOGW("TEXTURE", "cannot read %s", name.c_str());
-        return nullptr;
-    }
+    if (!bytes) return nullptr;  // the reader said why, in one line
     // The header decides at once: refused files never reach the decoder, and the size is known now.
     ImageSize size;
     std::string error;

@@ -22,7 +22,8 @@ std::shared_ptr<ParticleSystem> ParticleSystem::create(const std::string& file) 
     std::string path = files.fullPathFor(file);
     auto text = path.empty() ? std::nullopt : files.readFile(path);
     if (!text) {
-        STAGE_LOGW("PARTICLE", "particle file not found: %s", file.c_str());
+        // A file that is there but cannot be read was named by the reader already.
+        if (path.empty()) STAGE_LOGW("PARTICLE", "particle file not found: %s", file.c_str());
         return ps;
     }
     std::string error;

@@ -50,9 +50,9 @@ std::shared_ptr<const SceneDoc> SceneReader::document(const std::string& file) {
         FileUtils& files = Engine::get().files();
         std::string path = files.fullPathFor(file);
         auto text = path.empty() ? std::nullopt : files.readFile(path);
-        if (!text) {
+        if (path.empty()) {
             STAGE_LOGW("SCENE", "scene file not found: %s", file.c_str());
-        } else {
+        } else if (text) {  // else the reader said why
             std::string error;
             doc = parseSceneDoc(*text, &error);
             if (!doc) STAGE_LOGW("SCENE", "bad scene file %s: %s", file.c_str(), error.c_str());

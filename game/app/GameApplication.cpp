@@ -1,6 +1,7 @@
 #include "game/app/GameApplication.h"
 
 #include "engine/base/Log.h"
+#include "engine/core/AssetSource.h"
 #include "engine/core/Director.h"
 #include "engine/core/Engine.h"
 #include "engine/core/FileUtils.h"
@@ -79,5 +80,7 @@ extern "C" void stage_android_app_init(JNIEnv*) {
     stage::setBuildSettingHandler([](const std::string& name, const std::string& value, bool apply) {
         return apply ? cake::buildSettings().set(name, value) : cake::BuildSettings{}.set(name, value);
     });
+    // And a host's --assets is checked for the game's own pack.
+    stage::setAssetPackCheck(cake::holdsPack);
     if (stage::Engine::running()) stage::Engine::get().atShutdown([] { cake::applicationHolder().reset(); });
 }

@@ -2,6 +2,8 @@
 
 #include <initializer_list>
 
+#include "engine/core/AssetSource.h"
+
 namespace cake {
 
 namespace {
@@ -151,6 +153,15 @@ const std::vector<RequiredAsset>& requiredAssets() {
 const std::vector<std::string>& assetSearchPaths() {
     static const std::vector<std::string> paths{"Armatures", "misc", "scenes", "sounds", "starsPop", "promotion"};
     return paths;
+}
+
+bool holdsPack(const stage::AssetSource& source, std::string& missing) {
+    const std::string& launch = requiredAssets().front().file;
+    for (const std::string& dir : assetSearchPaths())
+        if (source.contains(dir + "/" + launch)) return true;
+    if (source.contains(launch)) return true;
+    missing = launch + " not found";
+    return false;
 }
 
 }  // namespace cake

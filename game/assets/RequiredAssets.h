@@ -4,6 +4,10 @@
 #include <string>
 #include <vector>
 
+namespace stage {
+class AssetSource;
+}
+
 namespace cake {
 
 // A node of another scene file on which the game runs this file's timeline ("MainGirl.csb" on the
@@ -25,5 +29,9 @@ const std::vector<RequiredAsset>& requiredAssets();
 
 // The search paths that the game appends at launch, in order; names are tried below each, then the root.
 const std::vector<std::string>& assetSearchPaths();
+
+// A source holds the game's pack when its launch scene resolves there, as the game resolves names: below
+// each search path, then at the root. False with what is not found.
+bool holdsPack(const stage::AssetSource& source, std::string& missing);
 
 }  // namespace cake

@@ -5,6 +5,7 @@
 #include <memory>
 #include <set>
 
+#include "engine/core/AssetSource.h"
 #include "engine/core/FileUtils.h"
 #include "engine/render/Image.h"
 #include "engine/scene/ParticleDef.h"
@@ -65,8 +66,8 @@ struct SceneInfo {
 
 class Checker {
 public:
-    // The pack stands in as its own writable folder: the checker writes nothing, so nothing is created.
-    explicit Checker(const std::string& root) : files_(root, root) {
+    // Reading only: the checker writes nothing, so no writable folder is made.
+    explicit Checker(std::shared_ptr<const stage::AssetSource> pack) : files_(std::move(pack)) {
         for (const auto& sp : assetSearchPaths()) files_.addSearchPath(sp);
     }
 
@@ -230,17 +231,24 @@ private:
 
 std::vector<MissingAsset> checkAssets(const std::string& dir) {
     std::error_code ec;
-    if (dir.empty() || !fs::is_directory(dir, ec)) {
+    std::shared_ptr<const stage::AssetSource> pack;
+    std::string why;
+    // absolute, as the game's asset root is: a particle texture beside its definition is then an absolute name
+    if (!dir.empty()) pack = stage::openAssetSource(fs::absolute(dir, ec).lexically_normal().string(), why);
+    return checkAssets(pack);
+}
+
+std::vector<MissingAsset> checkAssets(const std::shared_ptr<const stage::AssetSource>& pack) {
+    if (!pack) {
         std::vector<MissingAsset> all;
         for (const auto& a : requiredAssets()) all.push_back({a.file, "", "", "", false});
         return all;
     }
     try {
-        // absolute, as the game's asset root is: a particle texture beside its definition is then an absolute name
-        return Checker(fs::absolute(dir, ec).lexically_normal().string()).run();
+        return Checker(pack).run();
     } catch (const std::exception& e) {
-        // the checker must answer, whatever the folder holds
-        return {{dir, "", "", std::string("could not be checked: ") + e.what(), true}};
+        // the checker must answer, whatever the pack holds
+        return {{pack->location(), "", "", std::string("could not be checked: ") + e.what(), true}};
     }
 }
 

@@ -1,8 +1,13 @@
 // Tells an asset author what the game will not find in an asset folder.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
+
+namespace stage {
+class AssetSource;
+}
 
 namespace cake {
 
@@ -20,7 +25,11 @@ struct MissingAsset {
 // as missing), scene, particle and image files the readers refuse, images and particle files that scene
 // files name, particle textures, and nodes that a timeline's tracks animate. Empty when nothing is missing.
 // Writes nothing and never throws.
+// `dir` may also be an archive or a folder in one ("pack.zip", "app.apk!/assets"); one that is not there or
+// cannot be opened has every entry missing.
 std::vector<MissingAsset> checkAssets(const std::string& dir);
+// The same on a pack already opened (null: every entry missing).
+std::vector<MissingAsset> checkAssets(const std::shared_ptr<const stage::AssetSource>& pack);
 
 // One line per entry, grouped by file in the order they were found, e.g.
 //   exitMenu.csb: missing node "text/yes"

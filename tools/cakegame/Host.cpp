@@ -6,6 +6,7 @@
 
 #include "engine/base/Log.h"
 #include "engine/base/Trace.h"
+#include "engine/core/AssetSource.h"
 #include "engine/core/Director.h"
 #include "engine/core/Engine.h"
 #include "engine/core/MainQueue.h"
@@ -41,9 +42,13 @@ Host::~Host() {
 bool Host::launch(std::string& error) {
     setLogQuiet(!options_.verbose);
     if (options_.assets.empty()) options_.assets = bundledAssetDir();
-    if (!std::filesystem::is_directory(options_.assets)) {
-        error = "asset folder not found: " + options_.assets;
-        return false;
+    if (!options_.source) {
+        std::string why;
+        options_.source = openAssetSource(options_.assets, why);
+        if (!options_.source) {
+            error = "asset pack " + options_.assets + ": " + why;
+            return false;
+        }
     }
     if (options_.data.empty()) {
         options_.data = defaultDataDir(window_);
@@ -70,6 +75,7 @@ bool Host::launch(std::string& error) {
 
     EngineConfig config;
     config.assetRoot = options_.assets;
+    config.assets = options_.source;
     config.writableDir = options_.data;
     config.screenWidth = options_.screenW;
     config.screenHeight = options_.screenH;

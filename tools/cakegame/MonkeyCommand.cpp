@@ -20,6 +20,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/AssetSource.h"
 #include "engine/core/Director.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Process.h"
@@ -436,17 +437,13 @@ bool Monkey::invariantsHold(std::string& why) {
 // (reached, in the pack): distinct named animations of the pack's scene files that were started.
 std::pair<size_t, size_t> Monkey::animationsReached() const {
     std::set<std::pair<std::string, std::string>> pack;
-    std::string root = options_.assets.empty() ? bundledAssetDir() : options_.assets;
-    std::error_code ec;
-    for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
-         it.increment(ec)) {
-        if (it->path().extension() != ".csb") continue;
-        std::ifstream in(it->path(), std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        if (auto doc = stage::parseSceneDoc(text.str()))
-            for (const auto& [name, range] : doc->timeline.animations)
-                pack.emplace(it->path().filename().string(), name);
+    std::string why;
+    auto source = options_.source ? options_.source : stage::openAssetSource(bundledAssetDir(), why);
+    for (const std::string& file : source ? source->list() : std::vector<std::string>{}) {
+        if (fs::path(file).extension() != ".csb") continue;
+        auto text = source->read(file);
+        if (auto doc = text ? stage::parseSceneDoc(*text) : nullptr)
+            for (const auto& [name, range] : doc->timeline.animations) pack.emplace(fs::path(file).filename().string(), name);
     }
     size_t reached = 0;
     for (const auto& a : anims_) reached += pack.count(a);

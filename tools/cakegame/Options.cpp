@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string_view>
 
+#include "engine/core/AssetSource.h"
 #include "engine/platform/HostOptions.h"
 #include "game/assets/RequiredAssets.h"
 #include "game/common/BuildSettings.h"
@@ -31,16 +32,6 @@ bool numberOption(const char* name, const char* v, unsigned long long lo, unsign
     error = std::string("bad ") + name + " '" + v + "' (expected a whole number from " + std::to_string(lo) + " to " +
             std::to_string(hi) + ")";
     return false;
-}
-
-// A folder holds a pack when the game's launch scene resolves in it, as the game resolves names:
-// below each search path, then at the root.
-bool holdsPack(const std::filesystem::path& dir) {
-    const std::string& launch = cake::requiredAssets().front().file;
-    std::error_code ec;
-    for (const std::string& sub : cake::assetSearchPaths())
-        if (std::filesystem::is_regular_file(dir / sub / launch, ec)) return true;
-    return std::filesystem::is_regular_file(dir / launch, ec);
 }
 
 // Relative to the working folder at start, so that nothing later depends on where it is.
@@ -144,11 +135,9 @@ std::optional<Options> parseOptions(int argc, char** argv, int first, std::strin
     }
     if (!o.assets.empty()) {
         o.assets = absolute(o.assets);
-        if (!holdsPack(o.assets)) {
-            error = "bad --assets '" + o.assets + "': no asset pack there (" + cake::requiredAssets().front().file +
-                    " not found)";
-            return std::nullopt;
-        }
+        // Opened once, here: the runs of the command share it, an archive's directory is read once.
+        o.source = stage::openAssetPack(o.assets, error, cake::holdsPack);
+        if (!o.source) return std::nullopt;
     }
     if (!o.data.empty()) o.data = absolute(o.data);
     if (!o.trace.empty() && o.trace != "-") o.trace = absolute(o.trace);

@@ -1,10 +1,15 @@
 // Options shared by play, run, demo and monkey.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
+
+namespace stage {
+class AssetSource;
+}
 
 namespace cakegame {
 
@@ -13,7 +18,8 @@ inline constexpr unsigned long long kMaxSeed = 4294967295ull;
 inline constexpr unsigned long long kMaxEvents = 10000000ull;
 
 struct Options {
-    std::string assets;  // default: the bundled pack
+    std::string assets;  // default: the bundled pack; a folder, "pack.zip" or "app.apk!/assets"
+    std::shared_ptr<const stage::AssetSource> source;  // the pack, opened from assets when that is set
     std::string data;    // default: a fresh temporary folder (play: a per-user folder)
     int screenW = 960, screenH = 640;
     std::string trace;         // "" off, "-" standard output
@@ -31,7 +37,8 @@ struct Options {
 };
 
 // Parses argv from index `first`; on error returns nullopt and sets the message. Relative --assets, --data
-// and --trace paths come back absolute (against the working folder now); --assets must hold a pack.
+// and --trace paths come back absolute (against the working folder now); --assets must hold a pack, which
+// is opened then.
 std::optional<Options> parseOptions(int argc, char** argv, int first, std::string& error);
 
 // A fresh temporary folder, or a per-user one for play.

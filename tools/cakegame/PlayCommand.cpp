@@ -85,7 +85,7 @@ int playCommand(const Options& options) {
                 auto* window = dynamic_cast<stage::SdlPlatform*>(&stage::Engine::get().platform());
                 if (window) {
                     window->setObserver(&player);
-                    window->setIcon(stage::Engine::get().files().fullPathFor(kIcon));
+                    if (auto png = stage::Engine::get().files().readFile(kIcon)) window->setIcon(*png, kIcon);
                 }
                 // A named data folder held a store of its own: the replay needs the same one to start from.
                 std::string note;

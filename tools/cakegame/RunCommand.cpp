@@ -1,5 +1,7 @@
 #include <cstdio>
+#include <filesystem>
 
+#include "engine/core/AssetSource.h"
 #include "engine/core/Process.h"
 #include "tools/assetcheck/AssetCheck.h"
 #include "tools/cakegame/Commands.h"
@@ -61,7 +63,20 @@ int runCommand(const Options& options) {
 
 int checkAssetsCommand(const std::string& dir) {
     std::string root = dir.empty() ? bundledAssetDir() : dir;
-    auto missing = cake::checkAssets(root);
+    std::vector<cake::MissingAsset> missing;
+    if (stage::namesArchive(root)) {
+        // An archive that cannot be opened is a bad argument, not a pack with everything missing.
+        std::string why;
+        std::error_code ec;
+        auto pack = stage::openAssetSource(std::filesystem::absolute(root, ec).lexically_normal().string(), why);
+        if (!pack) {
+            std::fprintf(stderr, "cakegame check-assets: bad --assets '%s': %s\n", root.c_str(), why.c_str());
+            return 2;
+        }
+        missing = cake::checkAssets(pack);
+    } else {
+        missing = cake::checkAssets(root);
+    }
     if (missing.empty()) {
         std::printf("%s: nothing missing\n", root.c_str());
         return 0;

@@ -5,6 +5,7 @@
 
 #include "engine/core/Director.h"
 #include "engine/core/Engine.h"
+#include "engine/core/FileUtils.h"
 #include "engine/events/EventDispatcher.h"
 #include "engine/core/TextureCache.h"
 #include "engine/scene/Scene.h"
@@ -146,7 +147,9 @@ bool reloadScene(std::string& error) {
     for (const Start& s : kStarts) {
         for (const auto& child : running->children()) {
             if (!s.isOne || !s.isOne(child.get())) continue;
-            // Everything read from the pack is read again: cached pictures and scene files go first.
+            // Everything read from the pack is read again: the pack itself is opened anew (a rebuilt archive
+            // is indexed again), cached pictures and scene files go first.
+            stage::Engine::get().files().reloadAssets();
             stage::Engine::get().textures().removeAllTextures();
             stage::SceneReader::clearCache();
             return replaceNow(s, std::string("reload of ") + s.name, error);

@@ -22,9 +22,11 @@ const char* kUsage =
     "  monkey [--seed N] [--events N]   random touches, drags and back keys; fails on a crash\n"
     "                       seed 0 to 4294967295 (default 1), events 1 to 10000000 (default 500)\n"
     "  check-assets [DIR]   list every missing file, node and animation of an asset pack\n"
+    "                       (DIR as --assets takes it; '--assets DIR' works too)\n"
     "\n"
     "options of play, run, demo and monkey:\n"
-    "  --assets DIR         the asset pack (default: the bundled one)\n"
+    "  --assets DIR         the asset pack (default: the bundled one): a folder, a zip archive (pack.zip),\n"
+    "                       or a folder inside one (app.apk!/assets), read in place\n"
     "  --data DIR           the writable folder (default: per-user for play, a fresh temporary one otherwise)\n"
     "  --screen WxH         the screen size in pixels (default 960x640)\n"
     "  --trace FILE         write the trace as JSON Lines ('-' for standard output)\n"
@@ -39,6 +41,7 @@ const char* kUsageTail =
     "  --record FILE        write what you do as a script that 'cakegame run FILE' replays to the same trace\n"
     "                       (without --data, the play starts from a fresh data folder, as run does)\n"
     "keys in the window: Escape is the back key, F11 full screen, F5 reloads the running scene from disk\n"
+    "                    (or from the archive, opened anew)\n"
     "Relative paths count from the working folder; --assets must hold a pack (its loadingSc.csb).\n"
     "\n"
     "'cakegame run --help' describes the script language.\n";
@@ -87,7 +90,9 @@ int main(int argc, char** argv) {
     }
     std::string error;
     if (cmd == "check-assets") {
-        return cakegame::checkAssetsCommand(argc > 2 ? argv[2] : "");
+        // The pack as a folder or an archive, given alone or as --assets names it for the other commands.
+        const bool named = argc > 3 && std::string(argv[2]) == "--assets";
+        return cakegame::checkAssetsCommand(named ? argv[3] : argc > 2 ? argv[2] : "");
     }
     auto options = cakegame::parseOptions(argc, argv, 2, error);
     if (!options) {

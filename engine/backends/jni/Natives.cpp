@@ -18,6 +18,7 @@
 #include "engine/base/LogLimit.h"
 #include "engine/base/PixelSize.h"
 #include "engine/base/Trace.h"
+#include "engine/core/AssetSource.h"
 #include "engine/core/Engine.h"
 #include "engine/core/NativeEntry.h"
 #include "engine/core/Process.h"
@@ -41,6 +42,7 @@ constexpr jint kRunning = -1;
 struct HostState {
     std::mutex mutex;
     stage::HostOptions options;
+    std::shared_ptr<const stage::AssetSource> pack;  // opened by configure from --assets
     bool started = false;
     jint exitStatus = kRunning;
     std::thread::id renderThread;
@@ -99,6 +101,7 @@ void start(int width, int height) {
     stage::trace::setClock(0, 0);
     stage::EngineConfig config;
     config.assetRoot = o.assets.empty() ? std::string(CAKE_ASSET_DIR) : o.assets;
+    config.assets = g.pack;
     config.writableDir = o.data.empty() ? stage::perUserDataDir() : o.data;
     config.screenWidth = width;
     config.screenHeight = height;
@@ -183,6 +186,12 @@ JNIEXPORT jint JNICALL Java_org_sweetbakery_cakegame_GameNative_configure(JNIEnv
         STAGE_LOGE(kTag, "configure: %s", error.c_str());
         return 2;
     }
+    // The pack is opened now (an archive's directory read once, here): one that is not there is a bad option.
+    std::shared_ptr<const stage::AssetSource> pack;
+    if (!parsed.assets.empty() && !(pack = stage::openAssetPack(parsed.assets, error))) {
+        STAGE_LOGE(kTag, "configure: %s", error.c_str());
+        return 2;
+    }
     // The trace file is opened now, so that a path that cannot be written is a bad option like any other.
     // Each line flushed: the host may end the process right after frame() returns the status.
     g.trace.close();
@@ -196,6 +205,7 @@ JNIEXPORT jint JNICALL Java_org_sweetbakery_cakegame_GameNative_configure(JNIEnv
         return 2;
     }
     g.options = std::move(parsed);
+    g.pack = std::move(pack);
     return 0;
 }
 

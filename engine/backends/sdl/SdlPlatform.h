@@ -24,7 +24,7 @@ public:
 
     // The player's hooks: what the window delivers (for a recorder, F5), and its icon.
     void setObserver(WindowObserver* observer) { window_.setObserver(observer); }
-    bool setIcon(const std::string& pngPath) { return window_.setIcon(pngPath); }
+    bool setIcon(const std::string& png, const std::string& label) { return window_.setIcon(png, label); }
     SdlWindow& window() { return window_; }
 
 private:

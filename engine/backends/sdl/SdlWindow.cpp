@@ -3,8 +3,6 @@
 #include <SDL.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 #include "engine/base/Log.h"
 #include "engine/core/Engine.h"
@@ -112,15 +110,12 @@ void SdlWindow::setObserver(WindowObserver* observer) {
     input_.setObserver(observer);
 }
 
-bool SdlWindow::setIcon(const std::string& pngPath) {
+bool SdlWindow::setIcon(const std::string& png, const std::string& label) {
     if (!window_) return false;
-    std::ifstream f(pngPath, std::ios::binary);
-    std::stringstream bytes;
-    bytes << f.rdbuf();
     DecodedImage img;
-    std::string why = f ? "" : "cannot read it";
-    if (!f || !decodePng(bytes.str(), img, why)) {
-        STAGE_LOGW("WINDOW", "no window icon from %s: %s", pngPath.c_str(), why.c_str());
+    std::string why;
+    if (!decodePng(png, img, why)) {
+        STAGE_LOGW("WINDOW", "no window icon from %s: %s", label.c_str(), why.c_str());
         return false;
     }
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(img.rgba.get(), img.width, img.height, 32, img.width * 4,

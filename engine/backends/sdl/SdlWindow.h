@@ -40,8 +40,9 @@ public:
     // Waits out the rest of a frame of `interval` seconds since the last one.
     void pace(double interval);
 
-    // The window's icon from a PNG file; false (one log line) when it cannot be read.
-    bool setIcon(const std::string& pngPath);
+    // The window's icon from a PNG's bytes (read from the pack: it may sit in an archive); false (one log
+    // line naming `label`) when they do not decode.
+    bool setIcon(const std::string& png, const std::string& label);
     void toggleFullScreen();
     bool fullScreen() const;
     void setObserver(WindowObserver* observer);
