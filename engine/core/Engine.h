@@ -26,10 +26,10 @@ class SettingsStore;
 class TextureCache;
 
 struct EngineConfig {
-    std::string assetRoot;    // the asset pack: a folder, an archive, or a folder in one ("app.apk!/assets")
+    std::string assetRoot;  // the asset pack: a folder, an archive, or a folder in one ("app.apk!/assets")
     std::shared_ptr<const AssetSource> assets;  // the pack already opened from assetRoot (else opened here)
-    std::string writableDir;  // DATA: the app's writable folder (settings, downloads, photos)
-    int screenWidth = 960;    // the surface, in pixels
+    std::string writableDir;                    // DATA: the app's writable folder (settings, downloads, photos)
+    int screenWidth = 960;                      // the surface, in pixels
     int screenHeight = 640;
     PlatformKind platform = PlatformKind::Headless;
     std::string windowTitle = "Cake Bakery";

@@ -108,8 +108,8 @@ std::unique_ptr<ZipSource> ZipSource::fromBytes(std::string bytes, const std::st
 bool ZipSource::index(std::string& error) {
     const zip_int64_t count = zip_get_num_entries(zip_, 0);
     if (count < 0 || static_cast<uint64_t>(count) > kMaxEntries) {
-        error = label_ + " holds " + std::to_string(count) + " entries, more than the " + std::to_string(kMaxEntries) +
-                " a pack may have";
+        error = label_ + " holds " + std::to_string(count) + " entries, more than the " +
+                std::to_string(kMaxEntries) + " a pack may have";
         return false;
     }
     const std::string prefix = folder_.empty() ? "" : folder_ + "/";
@@ -141,8 +141,8 @@ bool ZipSource::index(std::string& error) {
         return false;
     }
     if (unsafe)
-        STAGE_LOGW(kTag, "%s: %zu entries with names that leave their folder left out (the first: %s)", label_.c_str(),
-                   unsafe, firstUnsafe.c_str());
+        STAGE_LOGW(kTag, "%s: %zu entries with names that leave their folder left out (the first: %s)",
+                   label_.c_str(), unsafe, firstUnsafe.c_str());
     for (const std::string& name : doubled) {
         STAGE_LOGW(kTag, "%s: two entries named %s: neither is read", label_.c_str(), name.c_str());
         entries_.erase(name);

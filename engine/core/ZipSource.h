@@ -28,8 +28,7 @@ public:
 
     // The archive file at `archive` (absolute), its entries below `folder` ("" for the whole archive). Null
     // with the reason when the file is not a zip libzip can read, is refused, or has no such folder.
-    static std::unique_ptr<ZipSource> open(const std::string& archive, const std::string& folder,
-                                           std::string& error);
+    static std::unique_ptr<ZipSource> open(const std::string& archive, const std::string& folder, std::string& error);
     // The same from bytes in memory (tests, the fuzz harness); `label` stands for the file in messages.
     static std::unique_ptr<ZipSource> fromBytes(std::string bytes, const std::string& folder,
                                                 const std::string& label, std::string& error);
@@ -51,7 +50,7 @@ private:
     std::string label_;  // the archive, as messages name it
     std::string folder_;
     std::string location_;
-    std::string bytes_;  // what fromBytes reads from: it must outlive zip_
+    std::string bytes_;                                  // what fromBytes reads from: it must outlive zip_
     std::unordered_map<std::string, uint64_t> entries_;  // name below the folder -> entry index
     mutable std::mutex mutex_;  // one reader of the archive at a time: libzip's handle is not shared safely
 };

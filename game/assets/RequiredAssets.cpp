@@ -158,7 +158,7 @@ const std::vector<std::string>& assetSearchPaths() {
 bool holdsPack(const stage::AssetSource& source, std::string& missing) {
     const std::string& launch = requiredAssets().front().file;
     for (const std::string& dir : assetSearchPaths())
-        if (source.contains(dir + "/" + launch)) return true;
+        if (source.contains(std::string(dir).append("/").append(launch))) return true;
     if (source.contains(launch)) return true;
     missing = launch + " not found";
     return false;

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/AssetSource.h"
+#include "tests/support/ZipBuilder.h"
+
 namespace fs = std::filesystem;
 using stage::FileUtils;
 
@@ -21,6 +24,13 @@ protected:
         // "x.png" exists in both search paths and in the root; "y.png" only in b; "z.png" only in the root.
         for (const char* rel : {"a/x.png", "b/x.png", "b/y.png", "x.png", "z.png", "sounds/s.mp3"}) put(rel, rel);
         fs::create_directories(base / "assets" / "a" / "dir.png");
+        // The same pack inside an APK, beside the app's code.
+        testing_support::ZipBuilder apk;
+        apk.add("classes.dex", "dex");
+        apk.add("assets/a/dir.png/", "");
+        apk.addFolder(base / "assets", "assets/", true);
+        apk.write(base / "app.apk");
+        archive = (base / "app.apk").string() + "!/assets";
     }
     void TearDown() override { fs::remove_all(base); }
     void put(const std::string& rel, const std::string& content) {
@@ -30,37 +40,78 @@ protected:
     }
     fs::path base;
     std::string assets;
+    std::string archive;
 };
 
+// The same names resolve to the same files whether the pack is a folder or a folder inside an archive.
 TEST_F(FileUtilsTest, SearchPathsInOrderThenTheRoot) {
-    FileUtils f(assets, (base / "data").string());
-    f.addSearchPath("a");
-    f.addSearchPath("b/");
-    EXPECT_EQ(f.searchPaths(), (std::vector<std::string>{"a", "b/"}));
+    for (const std::string& root : {assets, archive}) {
+        SCOPED_TRACE(root);
+        FileUtils f(root, (base / "data").string());
+        EXPECT_EQ(f.assetRoot(), root);
+        f.addSearchPath("a");
+        f.addSearchPath("b/");
+        EXPECT_EQ(f.searchPaths(), (std::vector<std::string>{"a", "b/"}));
 
-    struct Case {
-        const char* name;
-        const char* foundIn;  // "" when it must not be found
-    } cases[] = {
-        {"x.png", "a/x.png"},  // first search path wins over the second and the root
-        {"y.png", "b/y.png"},  // second search path
-        {"z.png", "z.png"},    // fallback to the root
-        {"sounds/s.mp3", "sounds/s.mp3"},
-        {"missing.png", ""},
-        {"dir.png", ""},  // a folder is not a file
-        {"", ""},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::string expected = *c.foundIn ? assets + "/" + c.foundIn : "";
-        EXPECT_EQ(f.fullPathFor(c.name), expected);
-        EXPECT_EQ(f.isFileExist(c.name), !expected.empty());
-        const auto bytes = f.readFile(c.name);
-        ASSERT_EQ(bytes.has_value(), !expected.empty());
-        if (bytes) {
-            EXPECT_EQ(*bytes, c.foundIn);
+        struct Case {
+            const char* name;
+            const char* foundIn;  // "" when it must not be found
+        } cases[] = {
+            {"x.png", "a/x.png"},  // first search path wins over the second and the root
+            {"y.png", "b/y.png"},  // second search path
+            {"z.png", "z.png"},    // fallback to the root
+            {"sounds/s.mp3", "sounds/s.mp3"},
+            {"missing.png", ""},
+            {"dir.png", ""},  // a folder is not a file
+            {"", ""},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            const std::string expected = *c.foundIn ? root + "/" + c.foundIn : "";
+            EXPECT_EQ(f.fullPathFor(c.name), expected);
+            EXPECT_EQ(f.isFileExist(c.name), !expected.empty());
+            const auto bytes = f.readFile(c.name);
+            ASSERT_EQ(bytes.has_value(), !expected.empty());
+            if (bytes) {
+                EXPECT_EQ(*bytes, c.foundIn);
+                // The path handed out reads back (a particle's texture is looked for beside it).
+                EXPECT_EQ(f.readFile(expected), c.foundIn);
+            }
         }
+        // Outside the pack, files are files: the writable folder's own.
+        const std::string photo = f.writablePath() + "photo.png";
+        std::ofstream(photo) << "taken";
+        EXPECT_EQ(f.readFile(photo), "taken");
+        fs::remove(photo);
     }
+}
+
+// F5 in the player: a rebuilt archive is opened and indexed anew.
+TEST_F(FileUtilsTest, ReloadSeesARebuiltArchive) {
+    const fs::path zip = base / "pack.zip";
+    testing_support::ZipBuilder first;
+    first.add("scene.csb", "one");
+    first.write(zip);
+    FileUtils f(zip.string(), (base / "data").string());
+    EXPECT_EQ(f.readFile("scene.csb"), "one");
+    EXPECT_EQ(f.fullPathFor("new.png"), "");
+
+    testing_support::ZipBuilder second;
+    second.add("scene.csb", "two", true);
+    second.add("new.png", "new");
+    second.write(base / "pack.zip.part");
+    fs::rename(base / "pack.zip.part", zip);
+    EXPECT_EQ(f.readFile("scene.csb"), "one") << "the archive is read as it was opened until the reload";
+    f.reloadAssets();
+    EXPECT_EQ(f.readFile("scene.csb"), "two");
+    EXPECT_EQ(f.readFile("new.png"), "new");
+
+    // A reload that finds no archive keeps the one it has.
+    fs::remove(zip);
+    ::testing::internal::CaptureStderr();
+    f.reloadAssets();
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("cannot open the asset pack again"), std::string::npos);
+    EXPECT_EQ(f.readFile("new.png"), "new");
 }
 
 TEST_F(FileUtilsTest, LaterSearchPathsComeAfterEarlierOnes) {

@@ -8,6 +8,7 @@
 
 #include "tests/player/XSession.h"
 #include "tests/support/ScratchDir.h"
+#include "tests/support/ZipBuilder.h"
 #include "tests/tools/RunCakegame.h"
 
 namespace {
@@ -139,15 +140,23 @@ TEST_F(PlayerXvfb, LosingFocusIsTheBackgroundAndNoFrameRunsUntilItComesBack) {
 
 namespace {
 
-TEST_F(PlayerXvfb, F5ReloadsTheRunningSceneFromTheChangedFile) {
+// An artist moves the main menu's play button, saves (and, for an archive, packs it again), presses F5.
+void f5ReloadsTheChangedFile(xsession::Display& display, testsupport::ScratchDir& dir, bool archive) {
     namespace fs = std::filesystem;
-    std::string pack = dir_.file("pack");
+    std::string pack = dir.file("pack"), zip = dir.file("pack.zip");
     fs::copy(CAKE_ASSET_DIR, pack, fs::copy_options::recursive);
-    xsession::Player p(display_, dir_.file("play.jsonl"));
-    ASSERT_TRUE(p.start({"--start", "menu", "--assets", pack})) << "no window appeared";
+    auto packZip = [&] {
+        testing_support::ZipBuilder z;
+        z.addFolder(pack, "", true);
+        z.write(zip + ".part");
+        fs::rename(zip + ".part", zip);
+    };
+    if (archive) packZip();
+    xsession::Player p(display, dir.file("play.jsonl"));
+    ASSERT_TRUE(p.start({"--start", "menu", "--assets", archive ? zip : pack})) << "no window appeared";
     ASSERT_TRUE(p.waitForScene("MainMenu"));
 
-    // An artist moves the play button to the top right corner and saves the file.
+    // The play button goes to the top right corner.
     std::string file = pack + "/scenes/MainMenu.csb";
     std::ifstream in(file);
     auto doc = Json::parse(in);
@@ -160,6 +169,7 @@ TEST_F(PlayerXvfb, F5ReloadsTheRunningSceneFromTheChangedFile) {
     };
     ASSERT_TRUE(move(doc["root"]));
     std::ofstream(file) << doc.dump();
+    if (archive) packZip();
 
     auto menus = [&] {
         int n = 0;
@@ -174,5 +184,9 @@ TEST_F(PlayerXvfb, F5ReloadsTheRunningSceneFromTheChangedFile) {
         << "the play button is not where the changed file puts it";
     EXPECT_EQ(p.quit(), 0);
 }
+
+TEST_F(PlayerXvfb, F5ReloadsTheRunningSceneFromTheChangedFile) { f5ReloadsTheChangedFile(display_, dir_, false); }
+
+TEST_F(PlayerXvfb, F5ReloadsTheRunningSceneFromTheRebuiltArchive) { f5ReloadsTheChangedFile(display_, dir_, true); }
 
 }  // namespace

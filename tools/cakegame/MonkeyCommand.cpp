@@ -443,7 +443,8 @@ std::pair<size_t, size_t> Monkey::animationsReached() const {
         if (fs::path(file).extension() != ".csb") continue;
         auto text = source->read(file);
         if (auto doc = text ? stage::parseSceneDoc(*text) : nullptr)
-            for (const auto& [name, range] : doc->timeline.animations) pack.emplace(fs::path(file).filename().string(), name);
+            for (const auto& [name, range] : doc->timeline.animations)
+                pack.emplace(fs::path(file).filename().string(), name);
     }
     size_t reached = 0;
     for (const auto& a : anims_) reached += pack.count(a);

@@ -20,7 +20,7 @@ inline constexpr unsigned long long kMaxEvents = 10000000ull;
 struct Options {
     std::string assets;  // default: the bundled pack; a folder, "pack.zip" or "app.apk!/assets"
     std::shared_ptr<const stage::AssetSource> source;  // the pack, opened from assets when that is set
-    std::string data;    // default: a fresh temporary folder (play: a per-user folder)
+    std::string data;                                  // default: a fresh temporary folder (play: a per-user folder)
     int screenW = 960, screenH = 640;
     std::string trace;         // "" off, "-" standard output
     bool traceAppend = false;  // keep what an earlier run of the game wrote (the monkey's restarts)

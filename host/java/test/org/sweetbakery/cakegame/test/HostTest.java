@@ -17,6 +17,9 @@ import java.util.Map;
 import java.util.Set;
 import java.util.concurrent.TimeUnit;
 import java.util.stream.Stream;
+import java.util.zip.CRC32;
+import java.util.zip.ZipEntry;
+import java.util.zip.ZipOutputStream;
 import javax.xml.parsers.DocumentBuilderFactory;
 import org.w3c.dom.Element;
 import org.w3c.dom.NodeList;
@@ -24,7 +27,8 @@ import org.w3c.dom.NodeList;
 /**
  * The host interface against a real JVM. Each case runs in a JVM of its own (the library keeps one game per
  * process), started with -Xcheck:jni; the parent checks its exit status and that the JVM's checker and the
- * library's log said only what the case allows.
+ * library's log said only what the case allows. Every case plays from an APK made of the bundled pack, as an
+ * Android host would hand it over: "--assets app.apk!/assets".
  *
  * Usage: HostTest CASE...   (system properties cake.hostJar, cake.testHostsJar, cake.testPrefsJar, cake.runner,
  *                           cake.libDir, and for the cases that listen, cake.assets (the bundled pack) and
@@ -132,8 +136,47 @@ public final class HostTest {
                             "GamePlaySceneShopping"), trace.scenes(), "scenes into the shopping");
     }
 
+    // The pack inside the APK the parent made for every case ("app.apk!/assets").
+    static String assets;
+
+    /**
+     * An APK's layout: the app's code beside the bundled pack under assets/, the pictures and sounds stored
+     * (they are compressed already, so packaging leaves them as they are) and the rest deflated.
+     */
+    static Path makeApk(Path apk, Path pack) throws Exception {
+        List<Path> files;
+        try (Stream<Path> s = Files.walk(pack)) {
+            files = s.filter(Files::isRegularFile).sorted().toList();
+        }
+        try (ZipOutputStream zip = new ZipOutputStream(Files.newOutputStream(apk))) {
+            zip.putNextEntry(new ZipEntry("AndroidManifest.xml"));
+            zip.write("<manifest package=\"org.sweetbakery.cakegame\"/>".getBytes(StandardCharsets.UTF_8));
+            zip.putNextEntry(new ZipEntry("classes.dex"));
+            zip.write(new byte[] {'d', 'e', 'x', '\n', '0', '3', '5', 0});
+            zip.putNextEntry(new ZipEntry("lib/arm64-v8a/libcakegame.so"));
+            zip.write(new byte[4096]);
+            for (Path f : files) {
+                byte[] bytes = Files.readAllBytes(f);
+                ZipEntry e = new ZipEntry("assets/" + pack.relativize(f).toString().replace(File.separatorChar, '/'));
+                String name = e.getName();
+                if (name.endsWith(".png") || name.endsWith(".mp3")) {
+                    CRC32 crc = new CRC32();
+                    crc.update(bytes);
+                    e.setMethod(ZipEntry.STORED);
+                    e.setSize(bytes.length);
+                    e.setCompressedSize(bytes.length);
+                    e.setCrc(crc.getValue());
+                }
+                zip.putNextEntry(e);
+                zip.write(bytes);
+            }
+        }
+        return apk;
+    }
+
     static String[] options(Path data, Trace trace, String... more) {
-        List<String> o = new ArrayList<>(List.of("--data", data.toString(), "--trace", trace.toString(), "--verbose"));
+        List<String> o = new ArrayList<>(List.of("--data", data.toString(), "--trace", trace.toString(), "--verbose",
+                                                 "--assets", assets));
         o.addAll(Arrays.asList(more));
         return o.toArray(new String[0]);
     }
@@ -152,8 +195,9 @@ public final class HostTest {
     static Wave wave() { return new Wave(Path.of(System.getProperty("cake.wave"))); }
 
     /** The bundled pack copied under `data`, its music and selection sound swapped for two pure tones (220 Hz
-     *  and 2500 Hz), so that each can be told apart in the mix. */
-    static Path tonePack(Path data) throws Exception {
+     *  and 2500 Hz), so that each can be told apart in the mix; packed into an APK, so that what is heard was
+     *  read from the archive ("tones.apk!/assets"). */
+    static String tonePack(Path data) throws Exception {
         Path from = Path.of(System.getProperty("cake.assets")), to = data.resolve("pack");
         try (Stream<Path> s = Files.walk(from)) {
             for (Path p : (Iterable<Path>) s::iterator) {
@@ -167,7 +211,7 @@ public final class HostTest {
                    StandardCopyOption.REPLACE_EXISTING);
         Files.copy(tones.resolve("effect2500.mp3"), to.resolve("sounds").resolve("selection.mp3"),
                    StandardCopyOption.REPLACE_EXISTING);
-        return to;
+        return makeApk(data.resolve("tones.apk"), to) + "!/assets";
     }
 
     /** A bool of the store file as the host reads it; null when absent. */
@@ -301,7 +345,7 @@ public final class HostTest {
             Files.writeString(storeFile(data), "<?xml version='1.0' encoding='utf-8' standalone='yes' ?>\n"
                 + "<map>\n    <boolean name=\"soundState\" value=\"false\" />\n</map>\n");
             Wave wave = wave();
-            Game g = onFirstSurface(data, trace, "--assets", tonePack(data).toString());
+            Game g = onFirstSurface(data, trace, "--assets", tonePack(data));
             g.framesUntilCall(Game.HOST, "showAd(1)", 300);
             g.frames(30);
             List<String> volumes = trace.events("music_volume");
@@ -314,7 +358,7 @@ public final class HostTest {
         });
         add("sound", (data, trace) -> {
             Wave wave = wave();
-            Game g = onFirstSurface(data, trace, "--assets", tonePack(data).toString());
+            Game g = onFirstSurface(data, trace, "--assets", tonePack(data));
             g.frames(60);  // two seconds into the loading screen
             double[] loading = wave.next(0.4);
             Check.that(Wave.amplitude(loading, 220) < 100, "music on the loading screen: "
@@ -562,6 +606,27 @@ public final class HostTest {
             Check.equal(0, g.configure(options(data, trace)), "good options after bad ones");
             Check.that(Files.exists(data.resolve("trace.jsonl")), "the trace file is opened by configure");
         }, new Expect("configure: ", 4));
+        add("bad-assets", (data, trace) -> {
+            Game g = game();
+            String apk = assets.substring(0, assets.indexOf('!'));
+            Path codeOnly = data.resolve("code.apk");
+            try (ZipOutputStream zip = new ZipOutputStream(Files.newOutputStream(codeOnly))) {
+                zip.putNextEntry(new ZipEntry("classes.dex"));
+                zip.putNextEntry(new ZipEntry("assets/other.txt"));
+            }
+            Check.equal(2, g.configure("--assets", data.resolve("missing.apk") + "!/assets"), "a missing archive");
+            Check.equal(2, g.configure("--assets", apk + "!/res"), "a folder not in the archive");
+            Check.equal(2, g.configure("--assets", codeOnly + "!/assets"), "an archive without the pack");
+            Path text = Files.writeString(data.resolve("notes.zip"), "plain text, no archive");
+            Check.equal(2, g.configure("--assets", text.toString()), "no archive at all");
+            Check.equal(0, g.configure(options(data, trace)), "the APK's pack after bad ones");
+            g.surfaceChanged(W, H);
+            g.framesUntilCall(Game.HOST, "showAd(1)", 300);
+            Check.equal(List.of("Splash", "MainMenu"), trace.scenes(), "scenes from the APK");
+        }, new Expect("configure: bad --assets '.*missing.apk!/assets': no asset pack there \\(no archive .*missing.apk\\)", 1),
+           new Expect("configure: bad --assets '.*app.apk!/res': no folder res in .*app.apk", 1),
+           new Expect("configure: bad --assets '.*code.apk!/assets': no asset pack there \\(loadingSc.csb not found\\)", 1),
+           new Expect("configure: bad --assets '.*notes.zip': .* is not a zip archive", 1));
         HostileCases.register();
     }
 
@@ -574,6 +639,7 @@ public final class HostTest {
             return 2;
         }
         Path data = Files.createTempDirectory("cakehost-");
+        assets = System.getProperty("cake.apk") + "!/assets";
         try {
             c.run(data, new Trace(data.resolve("trace.jsonl")));
             return 0;
@@ -614,6 +680,7 @@ public final class HostTest {
             "-Dcake.runner=" + System.getProperty("cake.runner"),
             "-Dcake.assets=" + System.getProperty("cake.assets"), "-Dcake.tones=" + System.getProperty("cake.tones"),
             "-Dcake.wave=" + wav,
+            "-Dcake.apk=" + assets.replace("!/assets", ""),
             "-cp", System.getProperty("java.class.path"), HostTest.class.getName(), "--child", name));
         // The child writes to a file, not to a pipe read to its end: that read would wait as long as a hung
         // child does, and the time limit would never be reached.
@@ -658,6 +725,9 @@ public final class HostTest {
     public static void main(String[] args) throws Exception {
         if (args.length == 2 && args[0].equals("--child")) System.exit(child(args[1]));
         List<String> names = args.length > 0 ? Arrays.asList(args) : new ArrayList<>(CASES.keySet());
+        // One APK for every case, made here: a child may run under a file size limit.
+        Path apkDir = Files.createTempDirectory("cakehost-apk-");
+        assets = makeApk(apkDir.resolve("app.apk"), Path.of(System.getProperty("cake.assets"))) + "!/assets";
         int passed = 0, failed = 0;
         for (String name : names) {
             if (!CASES.containsKey(name)) {
@@ -675,6 +745,9 @@ public final class HostTest {
             }
         }
         System.out.println(passed + " passed, " + failed + " failed");
+        try (Stream<Path> s = Files.walk(apkDir)) {
+            s.sorted(Comparator.reverseOrder()).forEach(p -> p.toFile().delete());
+        }
         System.exit(failed == 0 ? 0 : 1);
     }
 }
