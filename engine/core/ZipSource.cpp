@@ -1,8 +1,14 @@
 #include "engine/core/ZipSource.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zip.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <string_view>
 
 #include "engine/base/Log.h"
@@ -51,15 +57,6 @@ std::string normalName(const std::string& name) {
     return out;
 }
 
-// What libzip says about an error code.
-std::string zipError(int code) {
-    zip_error_t e;
-    zip_error_init_with_code(&e, code);
-    std::string text = zip_error_strerror(&e);
-    zip_error_fini(&e);
-    return text;
-}
-
 }  // namespace
 
 ZipSource::ZipSource(zip* archive, std::string label, std::string folder)
@@ -69,18 +66,33 @@ ZipSource::ZipSource(zip* archive, std::string label, std::string folder)
 
 ZipSource::~ZipSource() {
     if (zip_) zip_discard(zip_);
+    if (map_) ::munmap(map_, mapSize_);
 }
 
 std::unique_ptr<ZipSource> ZipSource::open(const std::string& archive, const std::string& folder,
                                            std::string& error) {
-    int code = 0;
-    zip_t* z = zip_open(archive.c_str(), ZIP_RDONLY, &code);
-    if (!z) {
-        error = archive + " is not a zip archive that can be read (" + zipError(code) + ")";
+    // Mapped rather than read through libzip's file source, which looks the file up by its path once per
+    // entry while it reads the directory (a millisecond for the bundled pack, more for an APK), and seeks
+    // and reads for every file. Only the pages touched come into memory.
+    const int fd = ::open(archive.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        error = "cannot open " + archive + ": " + std::strerror(errno);
+        if (fd >= 0) ::close(fd);
         return nullptr;
     }
-    std::unique_ptr<ZipSource> src(new ZipSource(z, archive, folder));
-    if (!src->index(error)) return nullptr;
+    const size_t size = static_cast<size_t>(st.st_size);
+    void* map = size ? ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0) : nullptr;
+    const int mapErrno = errno;
+    ::close(fd);
+    if (map == MAP_FAILED) {
+        error = "cannot map " + archive + ": " + std::strerror(mapErrno);
+        return nullptr;
+    }
+    std::unique_ptr<ZipSource> src(new ZipSource(nullptr, archive, folder));
+    src->map_ = map;
+    src->mapSize_ = size;
+    if (!src->openBuffer(map, size, error) || !src->index(error)) return nullptr;
     return src;
 }
 
@@ -89,20 +101,21 @@ std::unique_ptr<ZipSource> ZipSource::fromBytes(std::string bytes, const std::st
     // The buffer moves into the source before libzip sees it, so that its address stays put.
     std::unique_ptr<ZipSource> src(new ZipSource(nullptr, label, folder));
     src->bytes_ = std::move(bytes);
+    if (!src->openBuffer(src->bytes_.data(), src->bytes_.size(), error) || !src->index(error)) return nullptr;
+    return src;
+}
+
+bool ZipSource::openBuffer(const void* data, size_t size, std::string& error) {
     zip_error_t e;
     zip_error_init(&e);
-    zip_source_t* buffer = zip_source_buffer_create(src->bytes_.data(), src->bytes_.size(), 0, &e);
-    zip_t* z = buffer ? zip_open_from_source(buffer, ZIP_RDONLY, &e) : nullptr;
-    if (!z) {
-        error = label + " is not a zip archive that can be read (" + zip_error_strerror(&e) + ")";
+    zip_source_t* buffer = zip_source_buffer_create(data, size, 0, &e);
+    zip_ = buffer ? zip_open_from_source(buffer, ZIP_RDONLY, &e) : nullptr;
+    if (!zip_) {
+        error = label_ + " is not a zip archive that can be read (" + zip_error_strerror(&e) + ")";
         if (buffer) zip_source_free(buffer);
-        zip_error_fini(&e);
-        return nullptr;
     }
     zip_error_fini(&e);
-    src->zip_ = z;
-    if (!src->index(error)) return nullptr;
-    return src;
+    return zip_ != nullptr;
 }
 
 bool ZipSource::index(std::string& error) {
@@ -181,6 +194,16 @@ std::optional<std::string> ZipSource::read(const std::string& name) const {
     if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE) {
         STAGE_LOGW(kTag, "%s: %s is encrypted: not read", label, key.c_str());
         return std::nullopt;
+    }
+    // Deflate cannot grow data by more than about 1032 times: a size beyond that is a lie, refused before
+    // anything is allocated for it.
+    if (st.valid & ZIP_STAT_COMP_SIZE) {
+        const bool stored = st.comp_method == ZIP_CM_STORE;
+        if (stored ? st.comp_size != st.size : st.size / 1032 > st.comp_size + 1) {
+            STAGE_LOGW(kTag, "%s: %s declares %llu bytes from %llu compressed: not read", label, key.c_str(),
+                       static_cast<unsigned long long>(st.size), static_cast<unsigned long long>(st.comp_size));
+            return std::nullopt;
+        }
     }
     zip_file_t* f = zip_fopen_index(zip_, it->second, 0);
     if (!f) {

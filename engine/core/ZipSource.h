@@ -5,8 +5,9 @@
 // an archive that libzip cannot read, or that holds more than kMaxEntries entries, is refused; entries
 // with names that could climb out of the pack ("..", absolute) and names held by two entries are left out
 // of the index (one log line each at opening); an entry declaring more than kMaxEntryBytes, using another
-// compression method or encryption, inflating to more than it declares, or failing its CRC gives no bytes
-// and one log line. So reading allocates at most what one entry declares, within the cap.
+// compression method or encryption, declaring more than its compressed bytes can inflate to, inflating to
+// more than it declares, or failing its CRC gives no bytes and one log line. So reading allocates at most
+// what one entry declares, within the cap and within about 1032 times its compressed size.
 #pragma once
 
 #include <cstdint>
@@ -44,13 +45,16 @@ public:
 
 private:
     ZipSource(zip* archive, std::string label, std::string folder);
+    bool openBuffer(const void* data, size_t size, std::string& error);
     bool index(std::string& error);
 
     zip* zip_;
     std::string label_;  // the archive, as messages name it
     std::string folder_;
     std::string location_;
-    std::string bytes_;                                  // what fromBytes reads from: it must outlive zip_
+    std::string bytes_;    // what fromBytes reads from: it must outlive zip_
+    void* map_ = nullptr;  // what open reads from: the archive file, mapped
+    size_t mapSize_ = 0;
     std::unordered_map<std::string, uint64_t> entries_;  // name below the folder -> entry index
     mutable std::mutex mutex_;  // one reader of the archive at a time: libzip's handle is not shared safely
 };

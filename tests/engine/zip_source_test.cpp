@@ -79,6 +79,11 @@ TEST(ZipSource, HostileArchivesAreRefusedOrGiveNothing) {
              return with({"big.bin", "small", false, {}, 0xfffffff0u, {}});
          },
          false, "big.bin", "declares 4294967280 bytes"},
+        {"an entry declaring more than its compressed bytes can hold",
+         [&] {
+             return with({"lie.bin", "small", true, {}, 50u << 20, {}});
+         },
+         false, "lie.bin", "declares 52428800 bytes from"},
         {"an entry inflating far beyond what it declares",
          [&] {
              return with({"bomb.bin", zeros, true, {}, 100u, {}});

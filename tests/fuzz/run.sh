@@ -11,17 +11,22 @@ seconds=${2:-60}
 jobs=${3:-$(nproc)}
 [[ "$seconds" =~ ^[0-9]+$ ]] && [ "$seconds" -gt 0 ] || { echo "fuzz: SECONDS must be a whole number > 0" >&2; exit 2; }
 
-# Seeds: the bundled pack where it holds files of the kind, else the small corpus committed beside the harness.
+# Seeds: the bundled pack where it holds files of the kind, archives written now for the zip reader, else the
+# small corpus committed beside the harness.
 seeds_of() {
   case "$1" in
     scene_fuzz) echo assets/scenes assets/Armatures ;;
     particle_fuzz) echo assets/particles ;;
     script_fuzz) echo tests/scripts ;;
+    zip_fuzz) echo "$build/fuzz-seeds/zip" ;;
     *) echo "tests/fuzz/corpus/${1%_fuzz}" ;;
   esac
 }
 
 mkdir -p "$build/fuzz-corpus" "$build/fuzz-crashes" "$build/fuzz-logs"
+if [ -x "$build/tests/fuzz/zip_seeds" ]; then
+  "$build/tests/fuzz/zip_seeds" "$build/fuzz-seeds/zip" || { echo "fuzz: zip_seeds failed" >&2; exit 2; }
+fi
 harnesses=("$build"/tests/fuzz/*_fuzz)
 [ -x "${harnesses[0]}" ] || { echo "fuzz: no harness built in $build/tests/fuzz" >&2; exit 2; }
 
