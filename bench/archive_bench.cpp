@@ -138,8 +138,8 @@ void coldScenes(benchmark::State& state, Pack p) {
 }
 
 [[maybe_unused]] const bool registered = [] {
-    for (auto [p, label] : {std::pair{Pack::Folder, "Folder"}, {Pack::Stored, "StoredZip"},
-                            {Pack::Deflated, "DeflatedZip"}}) {
+    for (auto [p, label] :
+         {std::pair{Pack::Folder, "Folder"}, {Pack::Stored, "StoredZip"}, {Pack::Deflated, "DeflatedZip"}}) {
         benchmark::RegisterBenchmark((std::string("BM_PackProcessLaunch/") + label).c_str(),
                                      [p = p](benchmark::State& st) { processLaunch(st, p); })
             ->Unit(benchmark::kMillisecond)
