@@ -59,6 +59,8 @@ void FileUtils::setRoot() {
     assetPrefix_.clear();
     if (!assetRoot_.empty() && assetRoot_.front() == '/')
         assetPrefix_ = assetRoot_.back() == '/' ? assetRoot_ : assetRoot_ + '/';
+    // The writable folder may lie inside a pack folder (never inside an archive, though beside one).
+    writableInAssets_ = !writablePath_.empty() && !assetPrefix_.empty() && startsWith(writablePath_, assetPrefix_);
 }
 
 bool FileUtils::holdsWritable(const std::string& dir) const {
@@ -88,7 +90,7 @@ FileUtils::Located FileUtils::locate(const std::string& name) const {
     // An absolute name is remembered only inside the asset root (the paths this class hands out); elsewhere
     // (downloads, captures) it is looked at anew.
     const bool inAssets = absolute && !assetPrefix_.empty() && startsWith(name, assetPrefix_) &&
-                          (writablePath_.empty() || !startsWith(name, writablePath_)) &&
+                          !(writableInAssets_ && startsWith(name, writablePath_)) &&
                           name.find("/..") == std::string::npos;
     if (absolute && !inAssets) return isRegularFile(name) ? Located{name, "", false} : Located{};
     std::lock_guard lock(mutex_);

@@ -60,6 +60,7 @@ private:
     std::string spec_;  // what the pack is opened again from
     std::string writablePath_;
     std::string assetPrefix_;  // the asset root with a final '/', when it is absolute
+    bool writableInAssets_ = false;
     std::vector<std::string> searchPaths_;
     std::shared_ptr<const AssetSource> source_;
     bool cacheable_ = true;  // no searched folder holds the writable directory

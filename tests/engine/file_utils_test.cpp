@@ -84,6 +84,12 @@ TEST_F(FileUtilsTest, SearchPathsInOrderThenTheRoot) {
         EXPECT_EQ(f.readFile(photo), "taken");
         fs::remove(photo);
     }
+    // A writable folder that holds the archive (a host's files folder beside its APK) leaves the pack's paths
+    // to the pack.
+    FileUtils beside(archive, base.string());
+    const std::string inPack = beside.fullPathFor("sounds/s.mp3");
+    EXPECT_EQ(inPack, archive + "/sounds/s.mp3");
+    EXPECT_EQ(beside.readFile(inPack), "sounds/s.mp3");
 }
 
 // F5 in the player: a rebuilt archive is opened and indexed anew.

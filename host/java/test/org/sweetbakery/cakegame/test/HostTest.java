@@ -31,8 +31,8 @@ import org.w3c.dom.NodeList;
  * Android host would hand it over: "--assets app.apk!/assets".
  *
  * Usage: HostTest CASE...   (system properties cake.hostJar, cake.testHostsJar, cake.testPrefsJar, cake.runner,
- *                           cake.libDir, and for the cases that listen, cake.assets (the bundled pack) and
- *                           cake.tones (the folder of the two tones))
+ *                           cake.libDir, cake.assets (the bundled pack, which the APK is made of) and, for
+ *                           the cases that listen, cake.tones (the folder of the two tones))
  */
 public final class HostTest {
     private HostTest() {}
