@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <string>
 
 #include "engine/core/Director.h"
 #include "engine/core/Engine.h"
@@ -10,9 +11,9 @@
 #include "engine/core/View.h"
 #include "game/assets/RequiredAssets.h"
 
-inline void startBenchEngine() {
+inline void startBenchEngine(const std::string& assetRoot = CAKE_ASSET_DIR) {
     stage::EngineConfig c;
-    c.assetRoot = CAKE_ASSET_DIR;
+    c.assetRoot = assetRoot;
     c.writableDir = (std::filesystem::temp_directory_path() / "cake_bench_data").string();
     stage::Engine::start(c);
     auto view = std::make_unique<stage::View>("bench", stage::Size(960, 640));

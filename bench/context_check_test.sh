@@ -6,7 +6,7 @@ set -uo pipefail
 bench=$1
 out=$(mktemp)
 trap 'rm -f "$out"' EXIT
-if ! "$bench" --benchmark_filter='^BM_Frame/960x640/gles2/Loading$|^BM_GpuUploadsOverAPlaythrough' \
+if ! "$bench" --benchmark_filter='^BM_Frame/960x640/gles2/Loading$|^BM_GpuUploadsOverAPlaythrough_Bundled' \
      --benchmark_min_time=0.001 >"$out" 2>&1; then
   cat "$out"
   echo "FAIL: a GLES benchmark left its context current (or failed)"

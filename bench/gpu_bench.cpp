@@ -16,6 +16,7 @@
 
 #include "bench/BenchEngine.h"
 #include "bench/GameScenes.h"
+#include "bench/Packs.h"
 #include "engine/core/Director.h"
 #include "engine/core/Engine.h"
 #include "engine/core/TextureCache.h"
@@ -23,7 +24,9 @@
 #include "engine/render/SoftwareTarget.h"
 #include "engine/render/gles/GlesRenderer.h"
 #include "engine/scene/ParticleSystem.h"
+#include "engine/scene/ProgressTimer.h"
 #include "engine/scene/Scene.h"
+#include "engine/scene/Sprite.h"
 #include "tests/support/EglPbuffer.h"
 
 namespace {
@@ -113,9 +116,28 @@ void frame(benchmark::State& state, const GameScene& scene, Screen screen, bool 
 // Every scene in turn, replaced through the game's 0.5 s fade and played for 3 s with a burst of its
 // emitters, drawn on the GPU every frame. A frame "builds" when a scene arrives in it (runWithScene or
 // replaceScene) or the texture cache grows; the target is no upload in any other frame.
-void BM_GpuUploadsOverAPlaythrough(benchmark::State& state) {
+// The pictures below `n` that may be drawn, as the renderer gathers them.
+void sceneImages(const stage::Node& n, std::vector<std::shared_ptr<stage::Texture>>& out) {
+    if (auto* s = dynamic_cast<const stage::Sprite*>(&n)) {
+        if (s->texture()) out.push_back(s->texture());
+    } else if (auto* p = dynamic_cast<const stage::ProgressTimer*>(&n)) {
+        if (p->sprite() && p->sprite()->texture()) out.push_back(p->sprite()->texture());
+    } else if (auto* ps = dynamic_cast<const stage::ParticleSystem*>(&n)) {
+        if (ps->texture()) out.push_back(ps->texture());
+    }
+    for (const auto& c : n.children()) sceneImages(*c, out);
+}
+
+// Also reported, in MB: the device memory of the atlas at its peak and after the last scene, what that scene's
+// pictures sit on, and what the largest page takes (the target: the end at most the scene's plus one page);
+// and the CPU copies of pixels the texture cache still holds at the end and at their peak.
+void uploadsOverAPlaythrough(benchmark::State& state, const std::string& assets) {
+    if (assets.empty()) {
+        state.SkipWithError("no pack");
+        return;
+    }
     for (auto _ : state) {
-        startBenchEngine();
+        startBenchEngine(assets);
         CurrentContext current;
         if (!current.ok) {
             state.SkipWithError("no GLES 2 context");
@@ -125,6 +147,7 @@ void BM_GpuUploadsOverAPlaythrough(benchmark::State& state) {
         stage::Director& d = stage::Engine::get().director();
         int frames = 0, building = 0, uploads = 0, steadyUploads = 0, maxSteady = 0, maxDraws = 0;
         const char* busiest = "";
+        size_t peakDevice = 0, endDevice = 0, sceneDevice = 0, peakCpu = 0, endCpu = 0;
         {
             stage::GlesRenderer r(960, 640);
             const stage::Scene* lastRunning = nullptr;
@@ -147,13 +170,27 @@ void BM_GpuUploadsOverAPlaythrough(benchmark::State& state) {
                     uploads += up;
                     if (!builds) steadyUploads += up, maxSteady = std::max(maxSteady, up);
                     if (r.lastFrame().drawCalls > maxDraws) maxDraws = r.lastFrame().drawCalls, busiest = s.name;
+                    peakDevice = std::max(peakDevice, r.atlas().deviceBytes());
+                    peakCpu = std::max(peakCpu, stage::Engine::get().textures().pixelBytes());
                     if (std::getenv("CAKE_BENCH_VERBOSE"))
                         std::fprintf(stderr, "%s f%d draws %d uploads %d pages %d%s\n", s.name, f,
                                      r.lastFrame().drawCalls, up, r.atlasPages(), builds ? " builds" : "");
                 }
             }
+            // After the whole playthrough: what is left on the device against what the last scene draws from.
+            std::vector<std::shared_ptr<stage::Texture>> shown;
+            sceneImages(*d.runningScene(), shown);
+            endDevice = r.atlas().deviceBytes();
+            sceneDevice = r.atlas().deviceBytes(&shown);
+            endCpu = stage::Engine::get().textures().pixelBytes();
         }
         state.counters["frames"] = frames;
+        constexpr double kMB = 1e6;
+        state.counters["device_peak_MB"] = double(peakDevice) / kMB;
+        state.counters["device_end_MB"] = double(endDevice) / kMB;
+        state.counters["device_scene_MB"] = double(sceneDevice) / kMB;
+        state.counters["cpu_pixels_peak_MB"] = double(peakCpu) / kMB;
+        state.counters["cpu_pixels_end_MB"] = double(endCpu) / kMB;
         state.counters["building_frames"] = building;
         state.counters["uploads"] = uploads;
         state.counters["uploads_elsewhere"] = steadyUploads;
@@ -163,7 +200,15 @@ void BM_GpuUploadsOverAPlaythrough(benchmark::State& state) {
         stage::Engine::shutdown();
     }
 }
-BENCHMARK(BM_GpuUploadsOverAPlaythrough)->Iterations(1)->Unit(benchmark::kMillisecond);
+void BM_GpuUploadsOverAPlaythrough_Bundled(benchmark::State& state) {
+    uploadsOverAPlaythrough(state, CAKE_ASSET_DIR);
+}
+BENCHMARK(BM_GpuUploadsOverAPlaythrough_Bundled)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_GpuUploadsOverAPlaythrough_ImageMagick2x(benchmark::State& state) {
+    uploadsOverAPlaythrough(state, scaledPack());
+}
+BENCHMARK(BM_GpuUploadsOverAPlaythrough_ImageMagick2x)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

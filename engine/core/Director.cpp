@@ -4,6 +4,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/MainQueue.h"
 #include "engine/core/Scheduler.h"
+#include "engine/core/TextureCache.h"
 #include "engine/events/EventDispatcher.h"
 #include "engine/scene/Scene.h"
 #include "engine/services/SettingsStore.h"
@@ -79,6 +80,9 @@ void Director::finishTransition() {
     old->onExit();
     old->cleanup();
     old.reset();
+    // What only the outgoing scene showed goes now, not at the next scene's set-up: its pixels and its places on
+    // the GPU (given back at the next frame) are not held through the whole of the scene that follows.
+    Engine::get().textures().removeUnusedTextures();
     Engine::get().events().setEnabled(true);
     running_->onEnterTransitionDidFinish();
 }

@@ -225,6 +225,13 @@ void TextureCache::removeAllTextures() {
     kept_.clear();
 }
 
+size_t TextureCache::pixelBytes() const {
+    size_t bytes = 0;
+    for (const auto& [path, tex] : cache_)
+        if (tex->holdsPixels()) bytes += size_t(tex->width()) * size_t(tex->height()) * 4;
+    return bytes;
+}
+
 void TextureCache::finishDecoding() {
     for (auto& [path, tex] : cache_) tex->finishDecode();
 }

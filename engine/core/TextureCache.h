@@ -1,5 +1,5 @@
 // Decoded images by full path. A texture stays cached while a node holds it or until it is unused and
-// the cache is emptied.
+// the cache is emptied (by the game between scenes, and by the director when a fade ends).
 //
 // Only PNG is read, and only up to kMaxImageSide on each side (see Image.h). The cache reads a file and its
 // header on the calling thread, so a texture's size is known at once, and decodes the pixels on worker
@@ -78,6 +78,8 @@ public:
     void removeUnusedTextures();
     void removeAllTextures();  // the kept ones too
     size_t size() const { return cache_.size(); }
+    // CPU memory held by the cached textures' pixels.
+    size_t pixelBytes() const;
     // Waits until every cached texture's pixels are handed over.
     void finishDecoding();
 

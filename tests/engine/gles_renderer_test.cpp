@@ -190,15 +190,12 @@ TEST_F(GlesRendererTest, AScenesPicturesGatherOnOnePage) {
         frames(1);
         ASSERT_TRUE(gpu().renderFrame());
     }
-    EXPECT_EQ(gpu().atlasPages(), 2);
+    // The outgoing scene's pictures went with it when the fade ended, and their page back to the device.
+    EXPECT_EQ(gpu().atlasPages(), 1);
+    EXPECT_EQ(Engine::get().textures().size(), 3u);
     EXPECT_EQ(gpu().lastFrame().drawCalls, 1);
     EXPECT_TRUE(near(pixelAt(100, 100), kRed));
     for (float x : {200.0f, 300.0f}) EXPECT_TRUE(near(pixelAt(x, 100), kBlue)) << x;
-    // The first scene's pictures released, as between scenes: their page goes back to the device.
-    Engine::get().textures().removeUnusedTextures();
-    ASSERT_TRUE(gpu().renderFrame());
-    EXPECT_EQ(gpu().atlasPages(), 1);
-    EXPECT_TRUE(near(pixelAt(100, 100), kRed));
 }
 
 // Once on the GPU a picture keeps no CPU copy; a shot (the software renderer) still shows it, from the file.

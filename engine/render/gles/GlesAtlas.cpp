@@ -60,6 +60,21 @@ int GlesAtlas::pageCount() const {
     return static_cast<int>(std::count_if(pages_.begin(), pages_.end(), [](const Page& p) { return p.texture; }));
 }
 
+size_t GlesAtlas::deviceBytes(const std::vector<std::shared_ptr<Texture>>* of) const {
+    std::vector<char> counted(pages_.size(), of ? 0 : 1);
+    if (of)
+        for (const auto& image : *of) {
+            auto it = image ? entries_.find(image.get()) : entries_.end();
+            if (it == entries_.end() || it->second.image.lock() != image) continue;
+            for (int page : {it->second.page, it->second.nextPage})
+                if (page >= 0) counted[size_t(page)] = 1;
+        }
+    size_t bytes = 0;
+    for (size_t i = 0; i < pages_.size(); ++i)
+        if (counted[i] && pages_[i].texture) bytes += size_t(pages_[i].width) * size_t(pages_[i].height) * 4;
+    return bytes;
+}
+
 int GlesAtlas::newPage(int w, int h, bool own) {
     Page p;
     p.width = w, p.height = h, p.own = own;

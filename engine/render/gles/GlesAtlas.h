@@ -48,6 +48,8 @@ public:
 
     size_t size() const { return entries_.size(); }
     int pageCount() const;
+    // Device memory of the pages (4 bytes a texel); with `of`, only of the pages that hold one of those images.
+    size_t deviceBytes(const std::vector<std::shared_ptr<Texture>>* of = nullptr) const;
     // Pages made and images uploaded so far.
     size_t uploads() const { return uploads_; }
 

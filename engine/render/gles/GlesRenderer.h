@@ -39,6 +39,7 @@ public:
     int outputHeight() const override { return height_; }
     size_t cachedTextures() const override { return atlas_.size(); }
     int atlasPages() const { return atlas_.pageCount(); }
+    const GlesAtlas& atlas() const { return atlas_; }
 
 private:
     struct Vertex {
