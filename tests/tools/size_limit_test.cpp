@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <regex>
 #include <string>
 
 #include "tests/support/Files.h"
@@ -53,16 +54,32 @@ TEST_F(SizeLimitTest, AStoreWriteOverTheLimitKeepsTheOldFile) {
 }
 
 TEST_F(SizeLimitTest, TheDemoOnAFullDiskSaysWhatItCouldNotWriteAndFails) {
-    const std::string out = files_.path() + "/demo";
-    // 512 bytes: no screenshot, trace, photo or page of the demo fits.
-    Result r = limited(1, "demo --out " + out);
-    EXPECT_NE(r.status, 0) << r.tail();
-    EXPECT_EQ(r.out.find("screenshots, traces and index.html in"), std::string::npos) << r.tail();
-    EXPECT_NE(r.out.find("FAILED"), std::string::npos) << r.tail();
-    for (const char* file : {"cake-making-00.png", "cake-making.trace.jsonl", "index.html"})
-        EXPECT_NE(r.out.find("cannot write " + out + "/" + file), std::string::npos) << file << "\n" << r.tail();
-    // Nothing torn: every output is whole or absent.
-    for (const auto& e : std::filesystem::directory_iterator(out)) ADD_FAILURE() << "left behind: " << e.path();
+    // 512 bytes: no screenshot, trace, photo or page of the demo fits. 128 KB: the page, the traces and some
+    // screenshots do, others not.
+    for (int blocks : {1, 256}) {
+        const std::string out = files_.path() + "/demo-" + std::to_string(blocks);
+        Result r = limited(blocks, "demo --out " + out);
+        EXPECT_NE(r.status, 0) << r.tail();
+        EXPECT_EQ(r.out.find("screenshots, traces and index.html in"), std::string::npos) << r.tail();
+        EXPECT_NE(r.out.find("FAILED"), std::string::npos) << r.tail();
+        if (blocks == 1) {
+            for (const char* file : {"cake-making-00.png", "cake-making.trace.jsonl", "index.html"})
+                EXPECT_NE(r.out.find("cannot write " + out + "/" + file), std::string::npos) << file << "\n"
+                                                                                             << r.tail();
+            // Nothing torn: every output is whole or absent.
+            for (const auto& e : std::filesystem::directory_iterator(out))
+                ADD_FAILURE() << "left behind: " << e.path();
+            continue;
+        }
+        // The page links only what is there.
+        const std::string page = testsupport::readFile(out + "/index.html");
+        ASSERT_FALSE(page.empty()) << r.tail();
+        const std::regex link(R"re((src|href)="([^"#][^"]*)")re");
+        int links = 0;
+        for (std::sregex_iterator it(page.begin(), page.end(), link), end; it != end; ++it, ++links)
+            EXPECT_TRUE(std::filesystem::exists(out + "/" + (*it)[2].str())) << (*it)[2].str();
+        EXPECT_GT(links, 4);
+    }
 }
 
 }  // namespace

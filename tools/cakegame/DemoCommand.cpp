@@ -157,13 +157,16 @@ int demoCommand(const Options& options) {
         }
         std::printf("[%d/%d] %s: %zu steps\n", index, total, run.name, lines.size());
         std::fflush(stdout);
+        size_t taken = 0;
         auto shoot = [&](const std::string& caption) {
             char file[64];
-            std::snprintf(file, sizeof file, "%s-%02zu.png", run.name, activity.shots.size());
+            std::snprintf(file, sizeof file, "%s-%02zu.png", run.name, taken++);
             std::string err;
+            // The page shows only the screenshots that are there.
             if (!writeShot(out + "/" + file, err)) {
                 std::fprintf(stderr, "  %s\n", err.c_str());
                 ++files.lost;
+                return;
             }
             activity.shots.push_back({file, stage::Engine::get().director().gameTime(), caption});
         };
@@ -213,7 +216,7 @@ int demoCommand(const Options& options) {
         const bool hasPhoto = fs::exists(photo) && readWhole(photo, photoData);
         host.traceExit(ok ? 0 : 2);
         owned.reset();  // the trace is complete once the host has gone
-        files.write(activity.trace, traceText);
+        if (!files.write(activity.trace, traceText)) activity.trace.clear();
         if (hasPhoto && files.write(kPhoto, photoData)) activity.photo = kPhoto;
         if (!ok) ++failures;
         activity.finished = ok;

@@ -189,14 +189,15 @@ bool writeDemoPage(const std::string& dir, const std::vector<DemoActivity>& acti
         o << "<a href=\"#" << htmlEscape(a.name) << "\">" << htmlEscape(a.title) << "</a>";
     o << "</nav>\n</header>\n<main>\n";
     for (const DemoActivity& a : activities) {
-        Timeline tl = readTimeline(dir + "/" + a.trace);
+        Timeline tl = a.trace.empty() ? Timeline() : readTimeline(dir + "/" + a.trace);
         double end = tl.end;
         for (const DemoShot& s : a.shots) end = std::max(end, s.time);
         o << "<section class=\"activity\" id=\"" << htmlEscape(a.name) << "\">\n<h2>" << htmlEscape(a.title)
           << "</h2>\n<p class=\"status" << (a.finished ? "" : " failed") << "\">"
           << (a.finished ? "Played to its end" : "Did not play to its end") << " in " << num(end)
           << " s of game time; " << a.shots.size() << " screenshots; " << tl.drops.size() << " drops, "
-          << tl.sounds.size() << " sounds; <a href=\"" << htmlEscape(a.trace) << "\">trace</a></p>\n"
+          << tl.sounds.size() << " sounds; "
+          << (a.trace.empty() ? "no trace" : "<a href=\"" + htmlEscape(a.trace) + "\">trace</a>") << "</p>\n"
           << timelineSvg(tl, a.shots) << "<div class=\"sheet\">\n";
         for (size_t i = 0; i < a.shots.size(); ++i) {
             const DemoShot& s = a.shots[i];

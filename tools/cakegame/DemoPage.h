@@ -17,7 +17,7 @@ struct DemoActivity {
     std::string title;  // heading, "Cake making"
     bool finished = false;
     std::vector<DemoShot> shots;
-    std::string trace;  // the run's trace file beside the page
+    std::string trace;  // the run's trace file beside the page; empty when it could not be written
     std::string photo;  // the photo the game saved, copied beside the page; empty when there is none
 };
 
