@@ -3,7 +3,7 @@
 # and is killed with SIGKILL at a random moment, RUNS times. Before each run the host's own keys are planted
 # into the store file, as the Java host does; after each kill the file must be whole (an XML <map> that the
 # game reads without setting it aside), hold the planted keys unchanged, and the game must start on it again.
-# Stray temporary files must not pile up from run to run.
+# Stray temporary files must not pile up from run to run (the lock file beside the store stays by design).
 #   tools/kill9_trial.sh [-n RUNS] [-j JOBS] [-s SEED] [-b CAKEGAME] [-k]
 #     -n RUNS     kills in total (default 20)      -j JOBS    runs side by side, each on its own data folder
 #     -s SEED     for the kill moments (default 1) -b CAKEGAME the runner (default build/debug/cakegame)
@@ -96,7 +96,7 @@ lane() {
     sleep "$(printf '%d.%03d' $((delay / 1000)) $((delay % 1000)))"
     if kill -9 "$pid" 2>/dev/null; then killed=$((killed + 1)); else ended=$((ended + 1)); fi
     wait "$pid" 2>/dev/null
-    stray=$(find "$data/shared_prefs" -mindepth 1 -maxdepth 1 ! -name settings.xml | wc -l)
+    stray=$(find "$data/shared_prefs" -mindepth 1 -maxdepth 1 ! -name settings.xml ! -name settings.xml.lock | wc -l)
     [ "$stray" -gt "$most_stray" ] && most_stray=$stray
     why=$(check "$data" "$n")
     if [ -z "$why" ]; then
@@ -112,7 +112,7 @@ lane() {
       rm -rf "$data"  # start the next run afresh
     fi
   done
-  stray=$(find "$data/shared_prefs" -mindepth 1 -maxdepth 1 ! -name settings.xml 2>/dev/null | wc -l)
+  stray=$(find "$data/shared_prefs" -mindepth 1 -maxdepth 1 ! -name settings.xml ! -name settings.xml.lock 2>/dev/null | wc -l)
   echo "$killed $ended $failed $most_stray $stray" >"$out"
 }
 
