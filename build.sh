@@ -8,6 +8,8 @@
 #   ./build.sh clang-san                      build with clang (ASan, UBSan, float-cast checks) and run the tests
 #   ./build.sh tsan                           build with ThreadSanitizer and run the tests
 #   ./build.sh fuzz [SECONDS]                 build the fuzz harnesses and run each for SECONDS (default 60)
+#   ./build.sh arm64                          cross-build for aarch64, run the C++ tests and the demo under
+#                                             qemu-user; the demo's traces must equal this machine's
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -32,6 +34,15 @@ install_packages() {
   $sudo apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
 }
+
+# The phone's CPU: Debian's cross toolchain and qemu-user, and the libraries' arm64 development packages
+# beside this machine's own (multiarch).
+ARM64_PACKAGES=(crossbuild-essential-arm64 qemu-user)
+for p in libsdl2-dev libsdl2-image-dev libopenal-dev libmpg123-dev libpng-dev libdeflate-dev libcurl4-openssl-dev \
+         libpugixml-dev libcpp-httplib-dev libgtest-dev libgmock-dev zlib1g-dev libzip-dev libegl-dev libgles-dev \
+         libegl-mesa0 libgl1-mesa-dri; do
+  ARM64_PACKAGES+=("$p:arm64")
+done
 
 build() {
   local preset=$1
@@ -73,6 +84,21 @@ case "$cmd" in
     build fuzz
     tests/fuzz/run.sh build/fuzz "${1:-60}"
     ;;
+  arm64)
+    install_packages
+    if ! dpkg --print-foreign-architectures | grep -qx arm64; then
+      if [ "$(id -u)" -ne 0 ]; then sudo dpkg --add-architecture arm64; else dpkg --add-architecture arm64; fi
+    fi
+    PACKAGES=("${ARM64_PACKAGES[@]}")
+    install_packages
+    cmake --preset debug >/dev/null
+    cmake --build --preset debug --target cakegame  # the traces the arm64 demo must match
+    build arm64
+    # Optimised (the preset): under emulation the tests take half the time they take unoptimised. The Java tests
+    # (an x86-64 JVM) and the player's tests in a window (cakegame under Xvfb) are left out.
+    ctest --preset arm64 -j "$(nproc)"
+    tools/arm64_demo.sh build/debug build/arm64
+    ;;
   bench)
     PACKAGES+=(imagemagick)  # bench/make_pack.sh exports the larger art the benchmarks compare
     install_packages
@@ -87,7 +113,7 @@ case "$cmd" in
       org.sweetbakery.cakegame.desktop.DesktopHost "$@"
     ;;
   *)
-    echo "usage: ./build.sh play|test|asan|clang-san|tsan|bench|fuzz|java-host" >&2
+    echo "usage: ./build.sh play|test|asan|clang-san|tsan|bench|fuzz|java-host|arm64" >&2
     exit 2
     ;;
 esac

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
 
+#include "tests/support/Emulation.h"
 #include "tests/support/Files.h"
 
 namespace fs = std::filesystem;
@@ -444,7 +445,7 @@ TEST_F(SettingsStoreTest, AKillAtAnyMomentLeavesAWholeFile) {
                 s.flushAsync();
             }
         }
-        std::this_thread::sleep_for(std::chrono::microseconds(2000 + 1500 * (run % 7)));
+        std::this_thread::sleep_for(std::chrono::microseconds((2000 + 1500 * (run % 7)) * testsupport::kSlowdown));
         kill(child, SIGKILL);
         int status = 0;
         waitpid(child, &status, 0);

@@ -28,12 +28,14 @@ struct Options {
     std::string env;         // assignments put before the command, e.g. "TMPDIR=/tmp/x"
     bool keepStderr = true;  // false: standard error is dropped, so the output is the trace alone
     std::string bin = CAKEGAME_BIN;
+    std::string launcher = CAKE_TEST_LAUNCHER;  // what runs a cross-built bin (qemu), else empty
 };
 
 inline Result run(const std::string& args, const Options& o = {}) {
     std::string cmd;
     if (!o.cwd.empty()) cmd += "cd '" + o.cwd + "' && ";
     if (!o.env.empty()) cmd += o.env + " ";
+    if (!o.launcher.empty()) cmd += o.launcher + " ";
     cmd += "'" + o.bin + "' " + args + (o.keepStderr ? " 2>&1" : " 2>/dev/null");
     Result r;
     FILE* p = popen(cmd.c_str(), "r");
