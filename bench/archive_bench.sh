@@ -11,7 +11,7 @@ reps=${2:-7}
 out=$(mktemp)
 trap 'rm -f "$out"' EXIT
 "$bin" --benchmark_filter='^BM_Pack' --benchmark_repetitions="$reps" --benchmark_enable_random_interleaving=true \
-  --benchmark_report_aggregates_only=false --benchmark_min_time=0.5 --benchmark_format=csv 2>/dev/null >"$out"
+  --benchmark_min_time=0.5 --benchmark_out="$out" --benchmark_out_format=csv >/dev/null 2>&1
 # CSV: name,iterations,real_time,cpu_time,time_unit,...; one row per repetition, then the aggregates.
 awk -F, '
   $1 ~ /^"BM_Pack[A-Za-z]*\/[A-Za-z]*\/real_time"$/ {
