@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/backends/headless/HeadlessPlatform.h"
 #include "engine/core/Director.h"
 #include "engine/core/Engine.h"
 #include "engine/core/FileUtils.h"
@@ -15,7 +16,7 @@ inline void startBenchEngine(const std::string& assetRoot = CAKE_ASSET_DIR) {
     stage::EngineConfig c;
     c.assetRoot = assetRoot;
     c.writableDir = (std::filesystem::temp_directory_path() / "cake_bench_data").string();
-    stage::Engine::start(c);
+    stage::Engine::start(c, std::make_unique<stage::HeadlessPlatform>(stage::Size(960, 640)));
     auto view = std::make_unique<stage::View>("bench", stage::Size(960, 640));
     view->setDesignResolutionSize(960, 640, stage::ResolutionPolicy::ExactFit);
     stage::Engine::get().director().setOpenGLView(std::move(view));

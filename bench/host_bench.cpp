@@ -5,6 +5,8 @@
 
 #include <filesystem>
 
+#include "engine/backends/jni/HostBuild.h"
+#include "engine/backends/jni/JniPlatform.h"
 #include "engine/core/Engine.h"
 #include "engine/core/NativeEntry.h"
 #include "engine/platform/HostInput.h"
@@ -17,10 +19,7 @@ void startAtMainMenu() {
     c.assetRoot = CAKE_ASSET_DIR;
     c.writableDir = (std::filesystem::temp_directory_path() / "cake_bench_host").string();
     std::filesystem::remove_all(c.writableDir);
-    c.screenWidth = 1280;
-    c.screenHeight = 720;
-    c.platform = stage::PlatformKind::JavaHost;
-    stage::Engine::start(c);
+    stage::Engine::start(c, stage::hostbuild::makePlatform(stage::Size(1280, 720)));
     stage_android_app_init(nullptr);
     std::string why;
     if (!stage::Engine::get().launchApplication(why)) return;

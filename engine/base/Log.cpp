@@ -8,7 +8,10 @@ namespace stage {
 
 namespace {
 std::atomic<bool> g_quiet{false};
-}
+std::atomic<LogSink> g_sink{nullptr};
+}  // namespace
+
+void setLogSink(LogSink sink) { g_sink = sink; }
 
 void setLogQuiet(bool quiet) { g_quiet = quiet; }
 bool logQuiet() { return g_quiet; }
@@ -21,6 +24,7 @@ void logLine(LogLevel level, const char* tag, const char* fmt, ...) {
     va_start(ap, fmt);
     std::vsnprintf(buf, sizeof buf, fmt, ap);
     va_end(ap);
+    if (LogSink sink = g_sink) return sink(level, tag, buf);
     std::fprintf(stderr, "%c/%s: %s\n", kLetters[static_cast<int>(level)], tag, buf);
 }
 

@@ -42,8 +42,8 @@ struct Engine::Services {
     HostInput input;
     Director director;
 
-    explicit Services(const EngineConfig& c)
-        : platform(createPlatform(c.platform, c)),
+    Services(const EngineConfig& c, std::unique_ptr<Platform> p)
+        : platform(std::move(p)),
           files(c.assetRoot, c.writableDir, c.assets),
           store(SettingsStore::pathIn(files.writablePath()), c.hostPreferences ? c.hostPreferences() : nullptr),
           textures(files) {}
@@ -53,11 +53,15 @@ Engine::Engine(EngineConfig config) : config_(std::move(config)) {}
 
 Engine::~Engine() = default;
 
-void Engine::start(const EngineConfig& config) {
+void Engine::start(const EngineConfig& config, std::unique_ptr<Platform> platform) {
+    if (!platform) {
+        STAGE_LOGE("ENGINE", "started without a platform");
+        std::abort();
+    }
     if (g_engine) shutdown();
     trace::setClock(0, 0);  // a new engine starts at frame 0, whatever the last one reached
     g_engine = new Engine(config);
-    g_engine->services_ = std::make_unique<Services>(config);
+    g_engine->services_ = std::make_unique<Services>(config, std::move(platform));
     Services& s = *g_engine->services_;
     s.audio = std::make_unique<AudioEngine>(s.files, s.platform->createAudio());
     s.http = std::make_unique<HttpClient>(stage::mainQueue());

@@ -29,10 +29,6 @@ struct EngineConfig {
     std::string assetRoot;  // the asset pack: a folder, an archive, or a folder in one ("app.apk!/assets")
     std::shared_ptr<const AssetSource> assets;  // the pack already opened from assetRoot (else opened here)
     std::string writableDir;                    // DATA: the app's writable folder (settings, downloads, photos)
-    int screenWidth = 960;                      // the surface, in pixels
-    int screenHeight = 640;
-    PlatformKind platform = PlatformKind::Headless;
-    std::string windowTitle = "Cake Bakery";
     // The host's own preference store, asked for once at start; none (or a null answer): the library keeps
     // the settings store in its own file.
     std::function<std::unique_ptr<HostPreferences>()> hostPreferences;
@@ -40,8 +36,9 @@ struct EngineConfig {
 
 class Engine {
 public:
-    // Every service, the platform of the configured kind, and the view of the platform's surface size.
-    static void start(const EngineConfig& config);
+    // Every service over the platform the host made (it must not be null), and the view of the platform's
+    // surface size.
+    static void start(const EngineConfig& config, std::unique_ptr<Platform> platform);
     static void shutdown();  // runs the atShutdown hooks (newest first), then destroys every service
     static bool running();
     static Engine& get();

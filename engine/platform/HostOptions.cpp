@@ -1,21 +1,11 @@
 #include "engine/platform/HostOptions.h"
 
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 
 namespace stage {
 
 namespace {
 BuildSettingHandler g_settings;
-}
-
-std::string perUserDataDir() {
-    namespace fs = std::filesystem;
-    const char* xdg = std::getenv("XDG_DATA_HOME");
-    const char* home = std::getenv("HOME");
-    fs::path base = xdg && *xdg ? fs::path(xdg) : fs::path(home && *home ? home : "/tmp") / ".local" / "share";
-    return (base / "cakegame").string();
 }
 
 void setBuildSettingHandler(BuildSettingHandler handler) { g_settings = std::move(handler); }

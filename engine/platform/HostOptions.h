@@ -9,17 +9,13 @@
 namespace stage {
 
 struct HostOptions {
-    std::string assets;  // "" : the bundled pack
-    std::string data;    // "" : a per-user folder
+    std::string assets;  // "" : the host's build decides (the bundled pack, or refused)
+    std::string data;    // "" : the host's build decides (a per-user folder, or refused)
     std::string trace;   // "" off, "-" standard output
     std::string record;  // "" off: what the host sends, as a script for `cakegame run`
     bool verbose = false;
     std::vector<std::pair<std::string, std::string>> settings;  // --set NAME=VALUE, in order
 };
-
-// The per-user data folder a host uses when none is given: $XDG_DATA_HOME/cakegame, else
-// $HOME/.local/share/cakegame.
-std::string perUserDataDir();
 
 // --assets DIR, --data DIR, --trace FILE, --record FILE, --set NAME=VALUE, --verbose. False with the reason for an
 // unknown option, a missing value, a setting the game does not have or an argument holding a NUL character.

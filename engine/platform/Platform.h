@@ -1,6 +1,7 @@
 // What a frame needs from outside the engine: the surface's size, input pumped in, the frame presented,
-// pacing, and the audio backend. A desktop window, the headless runner and a Java host each sit behind it;
-// nothing above a backend knows which one runs.
+// pacing, the audio backend and what draws pictures. A desktop window, the headless runner and a Java host
+// each sit behind it; the host that starts the engine makes its platform and hands it over, so nothing above a
+// backend knows which one runs.
 #pragma once
 
 #include <memory>
@@ -11,13 +12,7 @@
 namespace stage {
 
 class AudioBackend;
-struct EngineConfig;
-
-enum class PlatformKind {
-    Headless,  // no window, no sound device: frames as fast as the machine goes
-    Window,    // a desktop window, paced by the clock; headless by itself when no window opens
-    JavaHost,  // a Java host drives frames and input through the library's natives
-};
+class FrameRenderer;
 
 class Platform {
 public:
@@ -40,16 +35,12 @@ public:
     // Waits out the rest of the frame interval (no wait where the host paces frames).
     virtual void pace(double frameSeconds) = 0;
 
-    // The sound backend this platform plays through.
+    // The sound backend this platform plays through; null: silent.
     virtual std::unique_ptr<AudioBackend> createAudio() = 0;
+    // What draws screen captures at the screen's size; null when nothing can (a capture then fails, logged).
+    virtual FrameRenderer* pictureRenderer() = 0;
     // Opens a web address outside the game; false when there is no way to.
     virtual bool openURL(const std::string& url) = 0;
 };
-
-// The one place that maps a kind to a backend.
-std::unique_ptr<Platform> createPlatform(PlatformKind kind, const EngineConfig& config);
-
-// Whether a window is worth trying at all on this machine.
-bool windowAvailable();
 
 }  // namespace stage

@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "engine/backends/headless/HeadlessAudio.h"
 #include "engine/base/Log.h"
 #include "engine/base/Trace.h"
 #include "engine/core/FileUtils.h"
@@ -10,8 +9,28 @@
 namespace stage {
 
 namespace {
+
 constexpr const char* kTag = "AudioEngine";
-}
+
+// No sound device: nothing is heard, and the answers are a device's (the music plays from its start until it
+// is stopped, every effect starts).
+class Silence : public AudioBackend {
+public:
+    void playMusic(const std::string&, bool) override { music_ = true; }
+    void stopMusic() override { music_ = false; }
+    bool musicPlaying() const override { return music_; }
+    void setMusicVolume(float) override {}
+    bool playEffect(unsigned, const std::string&, bool, float, float, float) override { return true; }
+    void pauseEffect(unsigned) override {}
+    void resumeEffect(unsigned) override {}
+    void stopEffect(unsigned) override {}
+    void stopAllEffects() override {}
+
+private:
+    bool music_ = false;
+};
+
+}  // namespace
 
 std::optional<std::string> readSoundFile(const FileUtils& files, const std::string& fullPath) {
     return files.readFile(fullPath);
@@ -20,7 +39,7 @@ std::optional<std::string> readSoundFile(const FileUtils& files, const std::stri
 void AudioBackend::setReader(const SoundReader& /*reader*/) {}
 
 AudioEngine::AudioEngine(const FileUtils& files, std::unique_ptr<AudioBackend> backend)
-    : files_(files), backend_(backend ? std::move(backend) : std::make_unique<HeadlessAudio>()) {
+    : files_(files), backend_(backend ? std::move(backend) : std::make_unique<Silence>()) {
     // The backend dies with this engine, before the files it reads through.
     backend_->setReader([&files](const std::string& path) { return readSoundFile(files, path); });
 }

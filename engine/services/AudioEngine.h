@@ -42,7 +42,7 @@ public:
 
 class AudioEngine {
 public:
-    AudioEngine(const FileUtils& files, std::unique_ptr<AudioBackend> backend);  // null backend: headless
+    AudioEngine(const FileUtils& files, std::unique_ptr<AudioBackend> backend);  // null backend: silent
 
     void playBackgroundMusic(const std::string& file, bool loop);  // trace "music"
     void stopBackgroundMusic(bool releaseData = false);

@@ -18,8 +18,7 @@
 #include "engine/core/MainQueue.h"
 #include "engine/platform/Platform.h"
 #include "engine/render/Image.h"
-#include "engine/render/Offscreen.h"
-#include "engine/render/Renderer.h"
+#include "engine/render/FrameRenderer.h"
 #include "engine/services/AtomicFile.h"
 
 namespace stage {
@@ -126,7 +125,7 @@ void drawPending() {
     if (c.waiting.empty()) return;
     auto requests = std::move(c.waiting);
     c.waiting.clear();
-    Renderer* r = offscreenRenderer();
+    FrameRenderer* r = Engine::get().platform().pictureRenderer();
     auto frame = std::make_shared<Image>();
     if (r && r->renderFrame()) *frame = r->readPixels();
     const std::string dir = Engine::get().files().writablePath();

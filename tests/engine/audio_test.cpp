@@ -163,11 +163,15 @@ TEST_F(AudioTest, EffectControlsAddressTheirId) {
     EXPECT_EQ(traced[1].dump(), R"({"t":0.4,"f":12,"ev":"effect_stop_all"})");
 }
 
-TEST_F(AudioTest, WithoutABackendTheEngineRunsHeadless) {
+// A platform without sound: nothing plays, and the game is told what a device would tell it.
+TEST_F(AudioTest, WithoutABackendTheEngineAnswersAsADevice) {
     AudioEngine engine(*files, nullptr);
+    EXPECT_FALSE(engine.isBackgroundMusicPlaying());
     engine.playBackgroundMusic("bg.mp3", true);
-    ASSERT_NE(dynamic_cast<HeadlessAudio*>(&engine.backend()), nullptr);
     EXPECT_TRUE(engine.isBackgroundMusicPlaying());
+    EXPECT_NE(engine.playEffect("click.wav"), 0u);
+    engine.stopBackgroundMusic();
+    EXPECT_FALSE(engine.isBackgroundMusicPlaying());
 }
 
 // OpenAL Soft writes what it plays to a WAV file here. It reads its configuration once per process, at its

@@ -4,21 +4,26 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <vector>
 
+#include "engine/backends/jni/JniPlatform.h"
 #include "engine/backends/sdl/SdlWindow.h"
 #include "engine/core/Director.h"
 #include "engine/core/Engine.h"
+#include "engine/core/FileUtils.h"
 #include "engine/core/TextureCache.h"
-#include "engine/render/Offscreen.h"
-#include "engine/render/Renderer.h"
-#include "engine/render/SurfaceRenderer.h"
+#include "engine/render/software/Offscreen.h"
+#include "engine/render/software/Renderer.h"
+#include "engine/render/gles/SurfaceRenderer.h"
 #include "engine/render/gles/GlesContext.h"
 #include "engine/render/gles/GlesRenderer.h"
 #include "engine/scene/ParticleSystem.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
+#include "engine/services/ScreenCapture.h"
 #include "tests/support/DrawingFixture.h"
 #include "tests/support/EglPbuffer.h"
 #include "tests/support/EnvGuard.h"
@@ -67,7 +72,7 @@ TEST_F(GlesRendererTest, TheContextCheckChoosesTheRenderer) {
     gl_.release();
     EXPECT_FALSE(glesContextCurrent());
     EXPECT_FALSE(GlesRenderer(480, 320).valid());
-    SurfaceRenderer surface;
+    SurfaceRenderer surface([]() -> FrameRenderer* { return offscreenRenderer(); });
     surface.surfaceChanged(480, 320);
     EXPECT_FALSE(surface.usesGpu());
     ASSERT_TRUE(surface.draw());
@@ -93,6 +98,53 @@ TEST_F(GlesRendererTest, TheContextCheckChoosesTheRenderer) {
     surface.surfaceChanged(480, 320);
     EXPECT_FALSE(surface.usesGpu());
     EXPECT_TRUE(surface.draw());
+}
+
+// The phone's library has no software renderer: without the host's context nothing draws, and with it the
+// frame, readPixels and photos all come from the GPU.
+TEST_F(GlesRendererTest, WithoutSoftwareOnlyTheHostsContextDraws) {
+    image("red.png", 40, 40, kRed);
+    show({sprite("red.png", {480, 320})});
+    std::vector<uint32_t> argb(480 * 320);
+
+    gl_.release();
+    SurfaceRenderer surface(nullptr);
+    surface.surfaceChanged(480, 320);
+    EXPECT_FALSE(surface.draw());
+    EXPECT_EQ(surface.current(), nullptr);
+    EXPECT_EQ(surface.pictures(), nullptr);
+    EXPECT_FALSE(surface.readARGB(argb.data(), argb.size()));
+
+    gl_.makeCurrent();
+    surface.surfaceChanged(480, 320);
+    ASSERT_TRUE(surface.draw());
+    ASSERT_NE(surface.pictures(), nullptr);
+    EXPECT_STREQ(surface.pictures()->name(), "gles2");
+    ASSERT_TRUE(surface.readARGB(argb.data(), argb.size()));
+    EXPECT_EQ(argb[160 * 480 + 240], 0xFFFF0000u);
+    EXPECT_EQ(argb[5 * 480 + 5], 0xFF000000u);
+}
+
+TEST_F(GlesRendererTest, APhotoUnderThePhonesPlatformIsTheGpusFrame) {
+    stopEngine();
+    startEngine(assets_.path(), 480, 320, std::make_unique<JniPlatform>(Size(480, 320), nullptr, nullptr));
+    image("red.png", 40, 40, kRed);
+    show({sprite("red.png", {480, 320})});
+    setCaptureWriting(CaptureWriting::InFrame);
+    bool written = false;
+    captureScreen([&](bool ok, const std::string&) { written = ok; }, "photo.png");
+    frames(2);
+    setCaptureWriting(CaptureWriting::Automatic);
+    ASSERT_TRUE(written);
+    std::ifstream in(Engine::get().files().writablePath() + "photo.png", std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    DecodedImage photo;
+    std::string error;
+    ASSERT_TRUE(decodePng(bytes, photo, error)) << error;
+    ASSERT_EQ(photo.width, 480);
+    auto at = [&](int x, int y) { return photo.rgba.get() + (size_t(y) * 480 + size_t(x)) * 4; };
+    EXPECT_EQ(std::vector<uint8_t>(at(240, 160), at(240, 160) + 4), (std::vector<uint8_t>{255, 0, 0, 255}));
+    EXPECT_EQ(std::vector<uint8_t>(at(5, 5), at(5, 5) + 3), (std::vector<uint8_t>{0, 0, 0}));
 }
 
 // The same picture released and replaced must never be drawn from its old place in the atlas.

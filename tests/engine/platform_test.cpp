@@ -1,10 +1,13 @@
-// The platform seam: what Engine::start makes from its configuration, the one frame path every host runs,
-// and input as hosts hand it over.
+// The platform seam: the engine over the platform its host hands it, the one frame path every host runs, and
+// input as hosts hand it over.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "engine/backends/headless/HeadlessPlatform.h"
+#include "engine/backends/jni/JniPlatform.h"
+#include "engine/backends/sdl/SdlPlatform.h"
 #include "engine/core/Director.h"
 #include "engine/core/Engine.h"
 #include "engine/core/View.h"
@@ -12,7 +15,8 @@
 #include "engine/platform/HostInput.h"
 #include "engine/platform/HostOptions.h"
 #include "engine/platform/Platform.h"
-#include "engine/render/Offscreen.h"
+#include "engine/render/software/Offscreen.h"
+#include "engine/render/software/Renderer.h"
 #include "engine/scene/Scene.h"
 #include "tests/support/EnvGuard.h"
 #include "tests/support/ScratchDir.h"
@@ -22,23 +26,33 @@ namespace {
 using stage::Engine;
 using Phase = stage::HostInput::Phase;
 
+enum class Kind { Headless, Window, JavaHost };
+
 class PlatformTest : public ::testing::Test {
 protected:
-    void start(stage::PlatformKind kind, int w = 1280, int h = 720) {
+    // As the runner and the Java natives of the desktop build start it.
+    void start(Kind kind, int w = 1280, int h = 720) {
         stage::EngineConfig c;
         c.assetRoot = CAKE_ASSET_DIR;
         c.writableDir = data_.path();
-        c.screenWidth = w;
-        c.screenHeight = h;
-        c.platform = kind;
-        Engine::start(c);
+        const stage::Size surface{float(w), float(h)};
+        std::unique_ptr<stage::Platform> p;
+        switch (kind) {
+            case Kind::Headless: p = std::make_unique<stage::HeadlessPlatform>(surface); break;
+            case Kind::Window: p = std::make_unique<stage::SdlPlatform>(surface, "test"); break;
+            case Kind::JavaHost:
+                p = std::make_unique<stage::JniPlatform>(
+                    surface, []() -> stage::FrameRenderer* { return stage::offscreenRenderer(); }, nullptr);
+                break;
+        }
+        Engine::start(c, std::move(p));
     }
     void TearDown() override { Engine::shutdown(); }
     testsupport::ScratchDir data_;  // removed after each test
 };
 
 TEST_F(PlatformTest, TheEngineMakesTheViewOfThePlatformsSurface) {
-    start(stage::PlatformKind::Headless, 1280, 720);
+    start(Kind::Headless, 1280, 720);
     stage::View* view = Engine::get().director().openGLView();
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->name(), "thisGame");
@@ -63,16 +77,16 @@ TEST_F(PlatformTest, TheEngineMakesTheViewOfThePlatformsSurface) {
 TEST_F(PlatformTest, AWindowWithoutADisplayRunsHeadlessByItself) {
     testsupport::EnvGuard noDisplay;
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) noDisplay.set(name, nullptr);
-    start(stage::PlatformKind::Window, 960, 640);
+    start(Kind::Window, 960, 640);
     EXPECT_FALSE(Engine::get().platform().interactive());
     EXPECT_STREQ(Engine::get().platform().name(), "headless");
-    EXPECT_FALSE(stage::windowAvailable());
+    EXPECT_FALSE(stage::displayAvailable());
     EXPECT_TRUE(Engine::get().runFrame());
     EXPECT_EQ(Engine::get().director().frameCount(), 1);
 }
 
 TEST_F(PlatformTest, RunFrameStopsOnceTheGameHasEnded) {
-    start(stage::PlatformKind::Headless);
+    start(Kind::Headless);
     stage::Director& d = Engine::get().director();
     EXPECT_TRUE(Engine::get().runFrame());
     EXPECT_TRUE(Engine::get().runFrame());
@@ -83,7 +97,7 @@ TEST_F(PlatformTest, RunFrameStopsOnceTheGameHasEnded) {
 }
 
 TEST_F(PlatformTest, TheJavaHostPlatformDrawsEveryFrameForReadPixels) {
-    start(stage::PlatformKind::JavaHost, 64, 48);
+    start(Kind::JavaHost, 64, 48);
     EXPECT_TRUE(Engine::get().platform().interactive());
     std::vector<uint32_t> pixels(64 * 48, 0);
     EXPECT_FALSE(stage::readOffscreenARGB(pixels.data(), pixels.size())) << "nothing drawn yet";
@@ -98,7 +112,7 @@ TEST_F(PlatformTest, TheJavaHostPlatformDrawsEveryFrameForReadPixels) {
 class HostInputTest : public PlatformTest {
 protected:
     void SetUp() override {
-        start(stage::PlatformKind::Headless, 960, 640);
+        start(Kind::Headless, 960, 640);
         auto listener = stage::TouchListener::create();
         listener->onTouchBegan = [this](stage::Touch* t, stage::Event*) {
             seen.push_back("began " + std::to_string(t->id()) + at(t));

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 
+#include "engine/backends/headless/HeadlessPlatform.h"
 #include "engine/base/Log.h"
 #include "engine/base/Trace.h"
 #include "engine/core/Director.h"
@@ -51,7 +52,7 @@ inline void startEngine(const std::string& assetRoot = scratchDir()) {
     stage::EngineConfig c;
     c.assetRoot = assetRoot;
     c.writableDir = scratchDir() + "/data";
-    stage::Engine::start(c);
+    stage::Engine::start(c, std::make_unique<stage::HeadlessPlatform>(stage::Size(960, 640)));
     auto view = std::make_unique<stage::View>("fuzz", stage::Size(960, 640));
     view->setDesignResolutionSize(960, 640, stage::ResolutionPolicy::ExactFit);
     stage::Engine::get().director().setOpenGLView(std::move(view));

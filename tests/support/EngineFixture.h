@@ -10,6 +10,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "engine/backends/headless/HeadlessPlatform.h"
 #include "engine/base/Trace.h"
 #include "engine/core/Director.h"
 #include "engine/core/Engine.h"
@@ -27,7 +28,9 @@ protected:
     void SetUp() override { startEngine(); }
     void TearDown() override { stopEngine(); }
 
-    void startEngine(const std::string& assetRoot = "", int w = 960, int h = 640) {
+    // The platform is headless unless one is given.
+    void startEngine(const std::string& assetRoot = "", int w = 960, int h = 640,
+                     std::unique_ptr<stage::Platform> platform = nullptr) {
         if (dataDir_.empty()) {
             dataDir_ = (std::filesystem::temp_directory_path() /
                         ("cake_test_" + std::to_string(::getpid()) + "_" + std::to_string(counter_++)))
@@ -37,10 +40,9 @@ protected:
         stage::EngineConfig c;
         c.assetRoot = assetRoot.empty() ? std::string(CAKE_ASSET_DIR) : assetRoot;
         c.writableDir = dataDir_;
-        c.screenWidth = w;
-        c.screenHeight = h;
         c.hostPreferences = hostPreferences_;
-        stage::Engine::start(c);
+        if (!platform) platform = std::make_unique<stage::HeadlessPlatform>(stage::Size(float(w), float(h)));
+        stage::Engine::start(c, std::move(platform));
         auto view = std::make_unique<stage::View>("test", stage::Size(float(w), float(h)));
         view->setDesignResolutionSize(960, 640, stage::ResolutionPolicy::ExactFit);
         stage::Engine::get().director().setOpenGLView(std::move(view));

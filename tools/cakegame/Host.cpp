@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "engine/backends/headless/HeadlessPlatform.h"
+#include "engine/backends/sdl/SdlPlatform.h"
 #include "engine/base/Log.h"
 #include "engine/base/Trace.h"
 #include "engine/core/AssetSource.h"
@@ -77,11 +79,13 @@ bool Host::launch(std::string& error) {
     config.assetRoot = options_.assets;
     config.assets = options_.source;
     config.writableDir = options_.data;
-    config.screenWidth = options_.screenW;
-    config.screenHeight = options_.screenH;
-    config.platform = window_ ? PlatformKind::Window : PlatformKind::Headless;
+    // A window when asked for (headless by itself when none opens), else no window at all.
+    const Size screen(static_cast<float>(options_.screenW), static_cast<float>(options_.screenH));
+    std::unique_ptr<Platform> platform;
+    if (window_) platform = std::make_unique<SdlPlatform>(screen, "Cake Bakery");
+    else platform = std::make_unique<HeadlessPlatform>(screen);
     config.hostPreferences = hostPreferences_;
-    Engine::start(config);
+    Engine::start(config, std::move(platform));
     if (Engine::get().store().heldElsewhere()) return refuse(Engine::get().store().lockHolder());
     traceStoreWrites(Engine::get().store());
 

@@ -7,6 +7,7 @@
 
 #include "engine/core/AssetSource.h"
 #include "engine/platform/HostOptions.h"
+#include "engine/platform/UserDataDir.h"
 #include "game/assets/RequiredAssets.h"
 #include "game/common/BuildSettings.h"
 #include "tools/cakegame/StartScene.h"

@@ -56,7 +56,7 @@ private:
 }  // namespace
 
 int playCommand(const Options& options) {
-    bool windowed = stage::windowAvailable();
+    bool windowed = stage::displayAvailable();
     Options o = options;
     if (!o.record.empty() && !windowed) {
         std::fprintf(stderr, "cakegame play: --record needs a window (no display here)\n");

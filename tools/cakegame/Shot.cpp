@@ -1,6 +1,6 @@
 #include "tools/cakegame/Shot.h"
 
-#include "engine/render/Offscreen.h"
+#include "engine/render/software/Offscreen.h"
 
 namespace cakegame {
 

@@ -18,6 +18,7 @@ public:
     void present() override {}
     void pace(double) override {}
     std::unique_ptr<AudioBackend> createAudio() override;
+    FrameRenderer* pictureRenderer() override;  // the software renderer
     bool openURL(const std::string&) override { return false; }
 
 private:

@@ -1,12 +1,12 @@
 #include "engine/backends/jni/JniPlatform.h"
 
-#include "engine/backends/headless/HeadlessAudio.h"
-#include "engine/backends/openal/OpenAlAudio.h"
 #include "engine/base/Log.h"
+#include "engine/services/AudioEngine.h"
 
 namespace stage {
 
-JniPlatform::JniPlatform(Size surface) : surface_(surface) {
+JniPlatform::JniPlatform(Size surface, SurfaceRenderer::Software software, MakeAudio audio)
+    : surface_(surface), renderer_(software), makeAudio_(audio) {
     renderer_.surfaceChanged(static_cast<int>(surface.width), static_cast<int>(surface.height));
 }
 
@@ -23,12 +23,9 @@ bool JniPlatform::readPixels(uint32_t* out, size_t count) const {
     return renderer_.readARGB(out, count);
 }
 
-std::unique_ptr<AudioBackend> JniPlatform::createAudio() {
-    // The host's sound device through OpenAL; only when this process has taken it already, the calls are
-    // recorded as headless.
-    std::unique_ptr<AudioBackend> real = OpenAlAudio::tryCreate();
-    return real ? std::move(real) : std::make_unique<HeadlessAudio>();
-}
+std::unique_ptr<AudioBackend> JniPlatform::createAudio() { return makeAudio_ ? makeAudio_() : nullptr; }
+
+FrameRenderer* JniPlatform::pictureRenderer() { return renderer_.pictures(); }
 
 bool JniPlatform::openURL(const std::string& url) {
     // The host interface has no call for it: the request is in the trace and the log, nothing opens.

@@ -7,14 +7,18 @@
 #include <cstdint>
 
 #include "engine/platform/Platform.h"
-#include "engine/render/SurfaceRenderer.h"
+#include "engine/render/gles/SurfaceRenderer.h"
 
 namespace stage {
 
 class JniPlatform : public Platform {
 public:
-    // Made on the host's rendering thread, by the first surfaceChanged.
-    explicit JniPlatform(Size surface);
+    // The sound the host's build plays through; null or a null backend: silent.
+    using MakeAudio = std::unique_ptr<AudioBackend> (*)();
+
+    // Made on the host's rendering thread, by the first surfaceChanged, with what the host's build brings: its
+    // software renderer (null: none, frames only on the host's GPU context) and its sound.
+    JniPlatform(Size surface, SurfaceRenderer::Software software, MakeAudio audio);
 
     const char* name() const override { return "java"; }
     bool interactive() const override { return true; }
@@ -24,6 +28,7 @@ public:
     void present() override { draw(); }
     void pace(double) override {}  // the host calls frame() at its own rate
     std::unique_ptr<AudioBackend> createAudio() override;
+    FrameRenderer* pictureRenderer() override;
     bool openURL(const std::string& url) override;
 
     // The last drawn frame as ARGB values, rows from the top. False before the first frame, after a resize
@@ -32,11 +37,12 @@ public:
 
 private:
     // The one drawing step of a frame: with the GLES 2 context the host made current before its surface, into
-    // that surface; without one, the software renderer into the offscreen target. readPixels copies from it.
+    // that surface; without one, the software renderer (if any) into its own target. readPixels copies from it.
     void draw();
 
     Size surface_;
     SurfaceRenderer renderer_;
+    MakeAudio makeAudio_;
     bool drawn_ = false;
 };
 

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/backends/jni/HostBuild.h"
 #include "engine/backends/jni/JniPlatform.h"
 #include "engine/backends/jni/JniPreferences.h"
 #include "engine/base/Log.h"
@@ -48,6 +49,7 @@ struct HostState {
     std::thread::id renderThread;
     stage::trace::File trace;
     stage::HostRecording recording;
+    bool refusalLogged = false;  // why the game cannot start, said once
 };
 HostState g;
 
@@ -94,20 +96,28 @@ bool onRenderThread(const char* what) {
     return true;
 }
 
+// Before the first surface: the options so far with what the build fills in. False (the reason logged once)
+// where this build needs a configure that has not been accepted.
+bool startOptions(const char* what, stage::HostOptions& o) {
+    o = g.options;
+    std::string why;
+    if (stage::hostbuild::completePaths(o, why)) return true;
+    if (!g.refusalLogged) STAGE_LOGE(kTag, "%s: no accepted configure: %s", what, why.c_str());
+    g.refusalLogged = true;
+    return false;
+}
+
 // The first surface: the engine starts at its size, then the surface attributes and the launch handler.
-void start(int width, int height) {
-    const stage::HostOptions& o = g.options;
+void start(int width, int height, const stage::HostOptions& o) {
     stage::setLogQuiet(!o.verbose);
     stage::trace::setClock(0, 0);
     stage::EngineConfig config;
-    config.assetRoot = o.assets.empty() ? std::string(CAKE_ASSET_DIR) : o.assets;
+    config.assetRoot = o.assets;
     config.assets = g.pack;
-    config.writableDir = o.data.empty() ? stage::perUserDataDir() : o.data;
-    config.screenWidth = width;
-    config.screenHeight = height;
-    config.platform = stage::PlatformKind::JavaHost;
+    config.writableDir = o.data;
     config.hostPreferences = stage::JniPreferences::find;  // the host's own store when it has one
-    Engine::start(config);
+    Engine::start(config,
+                  stage::hostbuild::makePlatform(stage::Size(static_cast<float>(width), static_cast<float>(height))));
     stage::traceStoreWrites(Engine::get().store());
     STAGE_LOGD("SettingsStore", "%s", Engine::get().store().describe().c_str());
     stage::endGameByThrowing();  // under a Java host the library never ends the process itself
@@ -182,7 +192,8 @@ JNIEXPORT jint JNICALL Java_org_sweetbakery_cakegame_GameNative_configure(JNIEnv
     stage::Jni::useClassLoaderOf(env, cls);
     stage::HostOptions parsed;
     std::string error;
-    if (!stage::parseHostOptions(args, parsed, error) || !stage::applyBuildSettings(parsed.settings, error)) {
+    if (!stage::parseHostOptions(args, parsed, error) || !stage::hostbuild::completePaths(parsed, error) ||
+        !stage::applyBuildSettings(parsed.settings, error)) {
         STAGE_LOGE(kTag, "configure: %s", error.c_str());
         return 2;
     }
@@ -219,8 +230,10 @@ JNIEXPORT void JNICALL Java_org_sweetbakery_cakegame_GameNative_surfaceChanged(J
         return;
     }
     if (!g.started) {
+        stage::HostOptions o;
+        if (!startOptions("surfaceChanged", o)) return;
         if (!stage::Jni::hasClassLoader()) stage::Jni::useClassLoaderOf(env, cls);
-        start(width, height);
+        start(width, height, o);
         return;
     }
     if (!onRenderThread("surfaceChanged")) return;
@@ -231,6 +244,7 @@ JNIEXPORT void JNICALL Java_org_sweetbakery_cakegame_GameNative_surfaceChanged(J
 JNIEXPORT jint JNICALL Java_org_sweetbakery_cakegame_GameNative_frame(JNIEnv*, jclass) {
     std::lock_guard<std::mutex> lock(g.mutex);
     if (g.exitStatus != kRunning) return g.exitStatus;
+    if (stage::HostOptions o; !g.started && !startOptions("frame", o)) return 2;
     if (!onRenderThread("frame")) return kRunning;
     g.recording.frameDone();
     guarded("frame", [] {
@@ -314,6 +328,7 @@ JNIEXPORT jboolean JNICALL Java_org_sweetbakery_cakegame_GameNative_readPixels(J
 }
 
 JNIEXPORT jint JNI_OnLoad(JavaVM* vm, void*) {
+    stage::hostbuild::startLog();
     stage::ignoreFileSizeSignal();  // a size limit fails a write, as a full disk does
     stage::Jni::setJavaVM(vm);
     JNIEnv* env = stage::Jni::getEnv();

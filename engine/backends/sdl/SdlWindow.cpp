@@ -7,7 +7,7 @@
 #include "engine/base/Log.h"
 #include "engine/core/Engine.h"
 #include "engine/render/Image.h"
-#include "engine/render/Renderer.h"
+#include "engine/render/software/Renderer.h"
 #include "engine/render/gles/GlesRenderer.h"
 
 namespace stage {

@@ -1,4 +1,4 @@
-#include "engine/render/SoftwareTarget.h"
+#include "engine/render/software/SoftwareTarget.h"
 
 #include <SDL.h>
 

@@ -12,7 +12,7 @@
 #include "engine/render/DrawList.h"
 #include "engine/render/FrameRenderer.h"
 #include "engine/render/Image.h"
-#include "engine/render/TextureTable.h"
+#include "engine/render/software/TextureTable.h"
 
 namespace stage {
 

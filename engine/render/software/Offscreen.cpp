@@ -1,4 +1,4 @@
-#include "engine/render/Offscreen.h"
+#include "engine/render/software/Offscreen.h"
 
 #include <memory>
 
@@ -7,8 +7,8 @@
 #include "engine/base/Log.h"
 #include "engine/core/Director.h"
 #include "engine/core/Engine.h"
-#include "engine/render/Renderer.h"
-#include "engine/render/SoftwareTarget.h"
+#include "engine/render/software/Renderer.h"
+#include "engine/render/software/SoftwareTarget.h"
 
 namespace stage {
 

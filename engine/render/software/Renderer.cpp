@@ -1,4 +1,4 @@
-#include "engine/render/Renderer.h"
+#include "engine/render/software/Renderer.h"
 
 #include <algorithm>
 #include <cstddef>

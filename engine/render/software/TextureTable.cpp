@@ -1,4 +1,4 @@
-#include "engine/render/TextureTable.h"
+#include "engine/render/software/TextureTable.h"
 
 #include <SDL.h>
 
