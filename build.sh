@@ -5,6 +5,7 @@
 #   ./build.sh asan                           build with AddressSanitizer + UBSan and run the tests
 #   ./build.sh bench                          build (release) and run the benchmarks
 #   ./build.sh java-host [OPTIONS]            build (release) and play in the desktop Java host (libcakegame.so)
+#   ./build.sh phone                          build the phone's libcakegame.so, run the Java tests and its guard
 #   ./build.sh clang-san                      build with clang (ASan, UBSan, float-cast checks) and run the tests
 #   ./build.sh tsan                           build with ThreadSanitizer and run the tests
 #   ./build.sh fuzz [SECONDS]                 build the fuzz harnesses and run each for SECONDS (default 60)
@@ -105,6 +106,11 @@ case "$cmd" in
     build release
     ./build/release/cake_bench "$@"
     ;;
+  phone)
+    install_packages
+    build phone
+    ctest --preset phone -j "$(nproc)"
+    ;;
   java-host)
     PACKAGES+=(openjdk-17-jdk)  # the window needs AWT, which the headless JDK leaves out
     install_packages
@@ -113,7 +119,7 @@ case "$cmd" in
       org.sweetbakery.cakegame.desktop.DesktopHost "$@"
     ;;
   *)
-    echo "usage: ./build.sh play|test|asan|clang-san|tsan|bench|fuzz|java-host|arm64" >&2
+    echo "usage: ./build.sh play|test|phone|asan|clang-san|tsan|bench|fuzz|java-host|arm64" >&2
     exit 2
     ;;
 esac

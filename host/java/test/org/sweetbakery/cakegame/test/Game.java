@@ -13,6 +13,11 @@ import java.util.Set;
  */
 final class Game {
     static final String HOST = "org.sweetbakery.cakegame.HostActivity";
+    // The library draws only on the host's GPU (the phone's): every first surface comes with a GLES 2
+    // context current on its thread, as GLSurfaceView gives it.
+    static final boolean GPU = Boolean.getBoolean("cake.gpu");
+
+    private boolean glMade = false;
 
     private final ClassLoader loader;
     private final Method configure, surfaceChanged, frame, touch, key, pause, resume, accelerometer, readPixels;
@@ -50,7 +55,20 @@ final class Game {
     }
 
     int configure(String... options) { return (Integer) call(configure, (Object) options); }
-    void surfaceChanged(int w, int h) { call(surfaceChanged, w, h); }
+    void surfaceChanged(int w, int h) {
+        if (GPU && !glMade) makeGlCurrent(w, h);
+        call(surfaceChanged, w, h);
+    }
+    /** A GLES 2 pbuffer context, current on this thread, for the surfaces to come. */
+    void makeGlCurrent(int w, int h) {
+        Check.that(GlContext.makeCurrent(w, h), "a GLES 2 pbuffer context");
+        glMade = true;
+    }
+    /** The first surface without a GL context, even where the library draws only on the GPU. */
+    void surfaceWithoutGl(int w, int h) {
+        glMade = true;
+        call(surfaceChanged, w, h);
+    }
     int frame() { return (Integer) call(frame); }
     void touch(int action, float x, float y) { call(touch, action, 0, x, y); }
     void touch(int action, int pointerId, float x, float y) { call(touch, action, pointerId, x, y); }

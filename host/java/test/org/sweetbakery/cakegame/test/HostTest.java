@@ -32,7 +32,8 @@ import org.w3c.dom.NodeList;
  *
  * Usage: HostTest CASE...   (system properties cake.hostJar, cake.testHostsJar, cake.testPrefsJar, cake.runner,
  *                           cake.libDir, cake.assets (the bundled pack, which the APK is made of) and, for
- *                           the cases that listen, cake.tones (the folder of the two tones))
+ *                           the cases that listen, cake.tones (the folder of the two tones); for the phone's library cake.gpu=true and no
+ *                           cake.runner)
  */
 public final class HostTest {
     private HostTest() {}
@@ -172,6 +173,13 @@ public final class HostTest {
             }
         }
         return apk;
+    }
+
+    /** `more` with the pack named (the phone's library has no default). */
+    static String[] withAssets(String... more) {
+        List<String> o = new ArrayList<>(Arrays.asList(more));
+        o.addAll(List.of("--assets", assets));
+        return o.toArray(new String[0]);
     }
 
     static String[] options(Path data, Trace trace, String... more) {
@@ -391,7 +399,7 @@ public final class HostTest {
             Game g = game();
             Check.equal(0, g.configure(options(data, trace)), "configure");
             // As GLSurfaceView does: the context is current on the rendering thread before the first surface.
-            Check.that(GlContext.makeCurrent(W, H), "a GLES 2 pbuffer context");
+            g.makeGlCurrent(W, H);
             g.surfaceChanged(W, H);
             g.framesUntilCall(Game.HOST, "showAd(1)", 300);
             g.frames(30);
@@ -596,6 +604,30 @@ public final class HostTest {
             }
             Check.equal(3, lookups, "host lookups");
         });
+        // The phone's library holds no path of its own: the host names the pack and the data folder, or nothing
+        // starts, and the log says why.
+        add("paths-required", (data, trace) -> {
+            Game g = game();
+            Check.equal(2, g.configure("--data", data.toString()), "configure without --assets");
+            Check.equal(2, g.configure("--assets", assets), "configure without --data");
+            Check.equal(2, g.frame(), "frame() before an accepted configure");
+            g.surfaceChanged(W, H);
+            Check.equal(2, g.frame(), "frame() after a surface, still without an accepted configure");
+            Check.that(!g.readPixels(new int[W * H]), "readPixels of a game that never started");
+            Check.that(!Files.exists(data.resolve("shared_prefs")), "nothing written without an accepted configure");
+        }, new Expect("GameNative: configure: --assets and --data are required", 2),
+           new Expect("frame: no accepted configure: --assets and --data are required", 1),
+           new Expect("surfaceChanged: ", 0));
+        // Without the host's GL context the phone's library has nothing to draw with: the game runs, nothing
+        // is drawn, and the log says so.
+        add("no-gl-context", (data, trace) -> {
+            Game g = game();
+            Check.equal(0, g.configure(options(data, trace)), "configure");
+            g.surfaceWithoutGl(W, H);
+            g.frames(30);
+            Check.equal(List.of("Splash"), trace.scenes(), "the game runs");
+            Check.that(!g.readPixels(new int[W * H]), "readPixels with nothing drawn");
+        }, new Expect("no OpenGL ES 2 context on the new surface: nothing is drawn", 1));
         add("bad-option", (data, trace) -> {
             Game g = game();
             Check.equal(2, g.configure("--frobnicate"), "unknown option");
@@ -614,11 +646,13 @@ public final class HostTest {
                 zip.putNextEntry(new ZipEntry("classes.dex"));
                 zip.putNextEntry(new ZipEntry("assets/other.txt"));
             }
-            Check.equal(2, g.configure("--assets", data.resolve("missing.apk") + "!/assets"), "a missing archive");
-            Check.equal(2, g.configure("--assets", apk + "!/res"), "a folder not in the archive");
-            Check.equal(2, g.configure("--assets", codeOnly + "!/assets"), "an archive without the pack");
+            String d = data.toString();  // named too: the phone's library refuses a configure without it first
+            Check.equal(2, g.configure("--data", d, "--assets", data.resolve("missing.apk") + "!/assets"),
+                        "a missing archive");
+            Check.equal(2, g.configure("--data", d, "--assets", apk + "!/res"), "a folder not in the archive");
+            Check.equal(2, g.configure("--data", d, "--assets", codeOnly + "!/assets"), "an archive without the pack");
             Path text = Files.writeString(data.resolve("notes.zip"), "plain text, no archive");
-            Check.equal(2, g.configure("--assets", text.toString()), "no archive at all");
+            Check.equal(2, g.configure("--data", d, "--assets", text.toString()), "no archive at all");
             Check.equal(0, g.configure(options(data, trace)), "the APK's pack after bad ones");
             g.surfaceChanged(W, H);
             g.framesUntilCall(Game.HOST, "showAd(1)", 300);
@@ -681,6 +715,7 @@ public final class HostTest {
             "-Dcake.assets=" + System.getProperty("cake.assets"), "-Dcake.tones=" + System.getProperty("cake.tones"),
             "-Dcake.wave=" + wav,
             "-Dcake.apk=" + assets.replace("!/assets", ""),
+            "-Dcake.gpu=" + Game.GPU,
             "-cp", System.getProperty("java.class.path"), HostTest.class.getName(), "--child", name));
         // The child writes to a file, not to a pipe read to its end: that read would wait as long as a hung
         // child does, and the time limit would never be reached.
