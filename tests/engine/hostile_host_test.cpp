@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/backends/headless/HeadlessPlatform.h"
+#include "engine/backends/jni/JniPlatform.h"
 #include "engine/base/Log.h"
 #include "engine/base/LogLimit.h"
 #include "engine/base/PixelSize.h"
@@ -20,7 +22,8 @@
 #include "engine/platform/HostInput.h"
 #include "engine/platform/HostOptions.h"
 #include "engine/platform/Platform.h"
-#include "engine/render/Offscreen.h"
+#include "engine/render/software/Offscreen.h"
+#include "engine/render/software/Renderer.h"
 #include "engine/scene/Scene.h"
 #include "tests/support/ScratchDir.h"
 
@@ -52,14 +55,18 @@ protected:
         f();
         return testing::internal::GetCapturedStderr();
     }
-    void start(stage::PlatformKind kind, int w = 960, int h = 640) {
+    enum class Kind { Headless, JavaHost };
+    // As the runner and the Java natives of the desktop build start it.
+    void start(Kind kind, int w = 960, int h = 640) {
         stage::EngineConfig c;
         c.assetRoot = CAKE_ASSET_DIR;
         c.writableDir = data_.path();
-        c.screenWidth = w;
-        c.screenHeight = h;
-        c.platform = kind;
-        Engine::start(c);
+        const stage::Size surface{float(w), float(h)};
+        if (kind == Kind::Headless) Engine::start(c, std::make_unique<stage::HeadlessPlatform>(surface));
+        else
+            Engine::start(c, std::make_unique<stage::JniPlatform>(
+                                 surface, []() -> stage::FrameRenderer* { return stage::offscreenRenderer(); },
+                                 nullptr));
     }
     double now = 100;
     testsupport::ScratchDir data_;
@@ -103,7 +110,7 @@ TEST(PixelSize, ProductsAreCheckedInSixtyFourBits) {
 }
 
 TEST_F(LoggedTest, ASurfaceOutOfRangeIsRefusedAndTheLastOneKept) {
-    start(stage::PlatformKind::JavaHost, 64, 48);
+    start(Kind::JavaHost, 64, 48);
     Engine::get().director().runWithScene(stage::Scene::create());
     const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
     const stage::Size refused[] = {{46341, 46341}, {float(INT_MAX), float(INT_MAX)},
@@ -127,7 +134,7 @@ TEST_F(LoggedTest, ASurfaceOutOfRangeIsRefusedAndTheLastOneKept) {
 }
 
 TEST_F(LoggedTest, TouchesAreKeptInABoundedTable) {
-    start(stage::PlatformKind::Headless);
+    start(Kind::Headless);
     int began = 0, ended = 0;
     auto listener = stage::TouchListener::create();
     listener->onTouchBegan = [&](stage::Touch*, stage::Event*) {

@@ -16,6 +16,7 @@ extern "C" {
 
 JNIEXPORT jboolean JNICALL Java_org_sweetbakery_cakegame_test_GlContext_makeCurrent(JNIEnv*, jclass, jint width,
                                                                                     jint height) {
+    g_surface.reset();  // the old one's teardown would make nothing current after the new one is
     g_surface = std::make_unique<testing_support::EglPbuffer>(width, height);
     g_height = height;
     return g_surface->valid() ? JNI_TRUE : JNI_FALSE;

@@ -17,7 +17,8 @@ final class Game {
     // context current on its thread, as GLSurfaceView gives it.
     static final boolean GPU = Boolean.getBoolean("cake.gpu");
 
-    private boolean glMade = false;
+    private boolean ownGl = GPU;  // this object makes the context (not the case itself, nor a case without one)
+    private int glWidth = 0, glHeight = 0;
 
     private final ClassLoader loader;
     private final Method configure, surfaceChanged, frame, touch, key, pause, resume, accelerometer, readPixels;
@@ -56,17 +57,22 @@ final class Game {
 
     int configure(String... options) { return (Integer) call(configure, (Object) options); }
     void surfaceChanged(int w, int h) {
-        if (GPU && !glMade) makeGlCurrent(w, h);
+        // A surface of a new size comes with its own pbuffer (a new context, which the library takes afresh);
+        // sizes the library refuses get none.
+        if (ownGl && w > 0 && h > 0 && w <= 8192 && h <= 8192 && (w != glWidth || h != glHeight)) {
+            Check.that(GlContext.makeCurrent(w, h), "a GLES 2 pbuffer context of " + w + " x " + h);
+            glWidth = w;
+            glHeight = h;
+        }
         call(surfaceChanged, w, h);
     }
-    /** A GLES 2 pbuffer context, current on this thread, for the surfaces to come. */
+    /** A GLES 2 pbuffer context, current on this thread, made by the case itself. */
     void makeGlCurrent(int w, int h) {
         Check.that(GlContext.makeCurrent(w, h), "a GLES 2 pbuffer context");
-        glMade = true;
+        ownGl = false;
     }
-    /** The first surface without a GL context, even where the library draws only on the GPU. */
     void surfaceWithoutGl(int w, int h) {
-        glMade = true;
+        ownGl = false;
         call(surfaceChanged, w, h);
     }
     int frame() { return (Integer) call(frame); }

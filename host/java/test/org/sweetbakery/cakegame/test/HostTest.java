@@ -182,6 +182,13 @@ public final class HostTest {
         return o.toArray(new String[0]);
     }
 
+    /** `more` with the pack named, where the build wants it named. */
+    static String[] withAssets(String... more) {
+        List<String> o = new ArrayList<>(Arrays.asList(more));
+        if (!ASSETS.isEmpty()) o.addAll(List.of("--assets", ASSETS));
+        return o.toArray(new String[0]);
+    }
+
     static String[] options(Path data, Trace trace, String... more) {
         List<String> o = new ArrayList<>(List.of("--data", data.toString(), "--trace", trace.toString(), "--verbose",
                                                  "--assets", assets));
@@ -631,9 +638,11 @@ public final class HostTest {
         add("bad-option", (data, trace) -> {
             Game g = game();
             Check.equal(2, g.configure("--frobnicate"), "unknown option");
-            Check.equal(2, g.configure("--set", "noSuchSetting=1"), "unknown setting");
+            Check.equal(2, g.configure(withAssets("--data", data.toString(), "--set", "noSuchSetting=1")),
+                        "unknown setting");
             Check.equal(2, g.configure("--data"), "missing value");
-            Check.equal(2, g.configure("--trace", data.resolve("no/such/folder/trace.jsonl").toString()),
+            Check.equal(2, g.configure(withAssets("--data", data.toString(), "--trace",
+                                                  data.resolve("no/such/folder/trace.jsonl").toString())),
                         "a trace file that cannot be written");
             Check.equal(0, g.configure(options(data, trace)), "good options after bad ones");
             Check.that(Files.exists(data.resolve("trace.jsonl")), "the trace file is opened by configure");

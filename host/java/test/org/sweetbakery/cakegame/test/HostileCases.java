@@ -102,7 +102,8 @@ final class HostileCases {
             Check.equal(2, g.configure("--data", data + "\0/elsewhere"), "a path with a NUL");
             Check.equal(2, g.configure("--set", "hostActivityClass=a\0b"), "a setting with a NUL");
             // The device takes the file but no line: the first line that fails says so, once.
-            Check.equal(0, g.configure("--data", data.toString(), "--trace", "/dev/full", "--verbose"), "/dev/full");
+            Check.equal(0, g.configure(HostTest.withAssets("--data", data.toString(), "--trace", "/dev/full", "--verbose")),
+                        "/dev/full");
             g.surfaceChanged(W, H);
             g.frames(60);
         }, new Expect("configure: option 1 is null", 1), new Expect("holds a NUL character", 2),
