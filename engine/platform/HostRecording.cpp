@@ -15,8 +15,8 @@ bool HostRecording::start(const HostOptions& o, std::string& error) {
         args.append(" --set ").append(ScriptRecorder::shellWord(std::string(name).append("=").append(value)));
     if (!o.assets.empty()) args.append(" --assets ").append(ScriptRecorder::shellWord(o.assets));
     // The store the session started from is the host's; a replay starts from an empty one.
-    const std::string data = o.data.empty() ? perUserDataDir() : o.data;
-    const std::string note = "the session started from the store its host kept (in " + data +
+    // (The host's build has named the data folder by now.)
+    const std::string note = "the session started from the store its host kept (in " + o.data +
                              " or its HostPreferences); if that was not empty, replay with --data on a copy of it";
     return script_.open(o.record, "libcakegame.so under a Java host", args, note, error);
 }

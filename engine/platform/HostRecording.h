@@ -15,8 +15,9 @@ namespace stage {
 
 class HostRecording {
 public:
-    // Ends an earlier recording; with options.record set, creates the file and writes its heading. False with
-    // the reason when the file cannot be written.
+    // Ends an earlier recording; with options.record set, creates the file and writes its heading. The options
+    // as the host's build completed them (the data folder named). False with the reason when the file cannot be
+    // written.
     bool start(const HostOptions& options, std::string& error);
     bool active() const { return script_.isOpen(); }
 
