@@ -20,6 +20,7 @@
 #include <string>
 
 #include "bench/GameScenes.h"
+#include "engine/backends/headless/HeadlessPlatform.h"
 #include "engine/base/Log.h"
 #include "engine/core/Director.h"
 #include "engine/core/Engine.h"
@@ -67,7 +68,7 @@ void startEngine(const std::string& pack) {
     stage::EngineConfig c;
     c.assetRoot = pack;
     c.writableDir = (fs::temp_directory_path() / ("cake_archive_bench_data_" + std::to_string(::getpid()))).string();
-    stage::Engine::start(c);
+    stage::Engine::start(c, std::make_unique<stage::HeadlessPlatform>(stage::Size(960, 640)));
 }
 
 void processLaunch(benchmark::State& state, Pack p) {

@@ -182,13 +182,6 @@ public final class HostTest {
         return o.toArray(new String[0]);
     }
 
-    /** `more` with the pack named, where the build wants it named. */
-    static String[] withAssets(String... more) {
-        List<String> o = new ArrayList<>(Arrays.asList(more));
-        if (!ASSETS.isEmpty()) o.addAll(List.of("--assets", ASSETS));
-        return o.toArray(new String[0]);
-    }
-
     static String[] options(Path data, Trace trace, String... more) {
         List<String> o = new ArrayList<>(List.of("--data", data.toString(), "--trace", trace.toString(), "--verbose",
                                                  "--assets", assets));
