@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/BenchJvm.h"
+#include "bench/StoreFill.h"
 #include "engine/backends/jni/JniPreferences.h"
 #include "engine/services/SettingsStore.h"
 
@@ -17,13 +18,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void fillLikeTheGame(stage::SettingsStore& store) {
-    for (int i = 0; i < 50; ++i) {
-        const std::string key = "moregameName" + std::to_string(i);
-        if (i % 3 == 0) store.setBool(key, true);
-        else if (i % 3 == 1) store.setInt(key, i * 1000);
-        else store.setString(key, "https://example.com/promo/" + std::to_string(i) + "?a=1&b=<2>");
-    }
+void fillWithTheSoundOff(stage::SettingsStore& store) {
+    fillLikeTheGame(store);
     store.setBool("soundState", false);
     store.flush();
 }
@@ -56,7 +52,7 @@ void onStore(benchmark::State& state, Body body) {
         if (!store) {
             state.SkipWithError(why.c_str());
         } else {
-            fillLikeTheGame(*store);
+            fillWithTheSoundOff(*store);
             body(*store);
             if (!store->flush()) state.SkipWithError("flush failed");
         }

@@ -14,14 +14,8 @@
 
 namespace {
 
-struct Layout {
-    int colourType;
-    int bitDepth;
-};
-
-// Every pairing the format allows.
-const Layout kLayouts[] = {{0, 1}, {0, 2}, {0, 4}, {0, 8}, {0, 16}, {2, 8}, {2, 16}, {3, 1},
-                           {3, 2}, {3, 4}, {3, 8}, {4, 8}, {4, 16}, {6, 8}, {6, 16}};
+using testpng::kLayouts;
+using testpng::Layout;
 
 // Samples from a fixed seed; palettes short of the depth's range for the larger depths.
 testpng::Spec spec(Layout l, int w, int h, bool interlaced, uint32_t seed, bool transparency) {

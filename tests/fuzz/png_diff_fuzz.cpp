@@ -14,14 +14,8 @@
 
 namespace {
 
-struct Layout {
-    int colourType;
-    int bitDepth;
-};
-
-// Every pairing the format allows.
-const Layout kLayouts[] = {{0, 1}, {0, 2}, {0, 4}, {0, 8}, {0, 16}, {2, 8}, {2, 16}, {3, 1},
-                           {3, 2}, {3, 4}, {3, 8}, {4, 8}, {4, 16}, {6, 8}, {6, 16}};
+using testpng::kLayouts;
+using testpng::Layout;
 
 // The input read a byte at a time; past its end, a generator seeded from it, so that a short input still
 // makes a whole picture.

@@ -16,6 +16,14 @@
 
 namespace testpng {
 
+// A colour type and bit depth, and every pairing of the two that the format allows.
+struct Layout {
+    int colourType;
+    int bitDepth;
+};
+inline constexpr Layout kLayouts[] = {{0, 1}, {0, 2}, {0, 4}, {0, 8}, {0, 16}, {2, 8}, {2, 16}, {3, 1},
+                                      {3, 2}, {3, 4}, {3, 8}, {4, 8}, {4, 16}, {6, 8}, {6, 16}};
+
 struct Spec {
     int width = 1;
     int height = 1;
