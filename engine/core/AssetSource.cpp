@@ -64,16 +64,16 @@ std::string absolute(const std::string& path) {
 
 // Splits "ARCHIVE!/FOLDER" at the first "!" whose head is a file; a plain file is an archive with the pack
 // at its root. False when no archive is named.
-bool splitArchive(const std::string& spec, std::string& archive, std::string& folder) {
-    for (size_t bang = spec.find('!'); bang != std::string::npos; bang = spec.find('!', bang + 1)) {
-        if (bang + 1 < spec.size() && spec[bang + 1] != '/') continue;
-        if (!isRegularFile(spec.substr(0, bang))) continue;
-        archive = spec.substr(0, bang);
-        folder = spec.substr(std::min(bang + 1, spec.size()));
+bool splitArchive(const std::string& location, std::string& archive, std::string& folder) {
+    for (size_t bang = location.find('!'); bang != std::string::npos; bang = location.find('!', bang + 1)) {
+        if (bang + 1 < location.size() && location[bang + 1] != '/') continue;
+        if (!isRegularFile(location.substr(0, bang))) continue;
+        archive = location.substr(0, bang);
+        folder = location.substr(std::min(bang + 1, location.size()));
         return true;
     }
-    if (!isRegularFile(spec)) return false;
-    archive = spec;
+    if (!isRegularFile(location)) return false;
+    archive = location;
     folder.clear();
     return true;
 }
@@ -103,25 +103,25 @@ std::optional<std::string> readDiskFile(const std::string& path) {
     return data;
 }
 
-bool namesArchive(const std::string& spec) {
+bool namesArchive(const std::string& location) {
     std::error_code ec;
-    if (fs::is_directory(spec, ec)) return false;
+    if (fs::is_directory(location, ec)) return false;
     std::string archive, folder;
-    return splitArchive(spec, archive, folder) || spec.find("!/") != std::string::npos;
+    return splitArchive(location, archive, folder) || location.find("!/") != std::string::npos;
 }
 
-std::shared_ptr<const AssetSource> openAssetSource(const std::string& spec, std::string& error) {
+std::shared_ptr<const AssetSource> openAssetSource(const std::string& location, std::string& error) {
     std::error_code ec;
-    if (spec.empty()) {
+    if (location.empty()) {
         error = "no asset folder or archive named";
         return nullptr;
     }
-    if (fs::is_directory(spec, ec)) return std::make_shared<FolderSource>(spec);
+    if (fs::is_directory(location, ec)) return std::make_shared<FolderSource>(location);
     std::string archive, folder;
-    if (!splitArchive(spec, archive, folder)) {
-        const size_t bang = spec.find("!/");
+    if (!splitArchive(location, archive, folder)) {
+        const size_t bang = location.find("!/");
         error = bang == std::string::npos ? "no asset pack there (no folder or archive of that name)"
-                                          : "no asset pack there (no archive " + spec.substr(0, bang) + ")";
+                                          : "no asset pack there (no archive " + location.substr(0, bang) + ")";
         return nullptr;
     }
     // "/assets/" and "assets" are one folder; one that climbs out of the archive is none.
@@ -136,16 +136,16 @@ std::shared_ptr<const AssetSource> openAssetSource(const std::string& spec, std:
 
 void setAssetPackCheck(AssetPackCheck check) { packCheck() = std::move(check); }
 
-std::shared_ptr<const AssetSource> openAssetPack(const std::string& spec, std::string& error,
+std::shared_ptr<const AssetSource> openAssetPack(const std::string& location, std::string& error,
                                                  const AssetPackCheck& check) {
     const AssetPackCheck& holdsPack = check ? check : packCheck();
     std::string why;
-    auto source = openAssetSource(spec, why);
+    auto source = openAssetSource(location, why);
     if (source && holdsPack && !holdsPack(*source, why)) {
-        error = "bad --assets '" + spec + "': no asset pack there (" + why + ")";
+        error = "bad --assets '" + location + "': no asset pack there (" + why + ")";
         return nullptr;
     }
-    if (!source) error = "bad --assets '" + spec + "': " + why;
+    if (!source) error = "bad --assets '" + location + "': " + why;
     return source;
 }
 

@@ -30,7 +30,7 @@ public:
 // being the pack; or "ARCHIVE!/FOLDER" ("app.apk!/assets"). Relative paths count from the working folder.
 // Null with the reason when the archive is missing or is not a zip, when the folder is not in it, or when
 // neither a folder nor an archive is there.
-std::shared_ptr<const AssetSource> openAssetSource(const std::string& spec, std::string& error);
+std::shared_ptr<const AssetSource> openAssetSource(const std::string& location, std::string& error);
 
 // A folder as the pack, whether or not it exists (a missing one holds nothing).
 std::shared_ptr<const AssetSource> folderSource(std::string root);
@@ -38,8 +38,8 @@ std::shared_ptr<const AssetSource> folderSource(std::string root);
 // A whole file on disk; nullopt when it cannot be opened or read (one log line when it exists).
 std::optional<std::string> readDiskFile(const std::string& path);
 
-// The spec names an archive rather than a folder (a file, or a path with "!/" whose head is a file).
-bool namesArchive(const std::string& spec);
+// The location names an archive rather than a folder (a file, or a path with "!/" whose head is a file).
+bool namesArchive(const std::string& location);
 
 // What a host's --assets must hold: the game registers its own test (the engine does not know which files
 // make its pack). False with what is missing.
@@ -47,7 +47,7 @@ using AssetPackCheck = std::function<bool(const AssetSource& source, std::string
 void setAssetPackCheck(AssetPackCheck check);
 // openAssetSource, then `check` (by default the registered one): null with a message that names the
 // option's value ("bad --assets 'app.apk!/assets': no folder assets in /abs/app.apk").
-std::shared_ptr<const AssetSource> openAssetPack(const std::string& spec, std::string& error,
+std::shared_ptr<const AssetSource> openAssetPack(const std::string& location, std::string& error,
                                                  const AssetPackCheck& check = {});
 
 }  // namespace stage

@@ -26,12 +26,12 @@ bool isRegularFile(const std::string& path) {
 
 bool startsWith(const std::string& s, const std::string& prefix) { return s.compare(0, prefix.size(), prefix) == 0; }
 
-std::shared_ptr<const AssetSource> openOrEmpty(const std::string& spec) {
+std::shared_ptr<const AssetSource> openOrEmpty(const std::string& location) {
     std::string error;
-    if (auto source = openAssetSource(spec, error)) return source;
+    if (auto source = openAssetSource(location, error)) return source;
     // A folder that is not there holds nothing, as before; only a broken archive is worth a line.
-    if (namesArchive(spec)) STAGE_LOGE("FileUtils", "cannot read the asset pack: %s", error.c_str());
-    return folderSource(spec);
+    if (namesArchive(location)) STAGE_LOGE("FileUtils", "cannot read the asset pack: %s", error.c_str());
+    return folderSource(location);
 }
 
 }  // namespace

@@ -51,7 +51,7 @@ inline void appendBytes(std::string* out, const uint8_t* data, size_t n) {
     out->append(reinterpret_cast<const char*>(data), n);
 }
 
-// The file, or "" when libpng refuses the spec.
+// The file, or "" when libpng refuses to write it.
 inline std::string write(const Spec& s) {
     std::string out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
